@@ -25,6 +25,7 @@
 #include "fbtestsupport.h"
 #include "testsupport/cpuhog.h"
 #include "testsupport/eventloopwait.h"
+#include "testsupport/processcpu.h"
 #include "testsupport/snmpfixtures.h"
 #include "worker/dbmanager.h"
 
@@ -174,13 +175,16 @@ void runScanner(benchmark::State& state, int elements, int seconds, unsigned thr
         state.SkipWithError("the scanner did not start");
     qint64 polledInWindow = 0, storedInWindow = 0, evaluatedInWindow = 0;
     double cpuSeconds = 0;
+    double snmpdSeconds = 0;
     for (auto _ : state) {
         const qint64 polled0 = polled, stored0 = stored(), evaluated0 = evaluated();
         const double cpu0 = processCpuSeconds();
+        const double snmpd0 = TestSupport::CpuSeconds(g_snmpd->pid());
         measuring = true;
         TestSupport::WaitInEventLoop([] { return false; }, seconds * 1000);
         measuring = false;
         cpuSeconds = processCpuSeconds() - cpu0;
+        snmpdSeconds = TestSupport::CpuSeconds(g_snmpd->pid()) - snmpd0;
         polledInWindow = polled - polled0;
         storedInWindow = stored() - stored0;
         evaluatedInWindow = evaluated() - evaluated0;
@@ -231,6 +235,10 @@ void runScanner(benchmark::State& state, int elements, int seconds, unsigned thr
     state.counters["status failures"] = double(statusFailed);
     state.counters["hog threads"] = double(threads);
     state.counters["cpu s"] = cpuSeconds;
+    // Beside its peer: the collector (the hog's threads too, where there is one) and snmpd, which
+    // answers every poll, in % of a core over the window.
+    state.counters["collector_cpu_percent"] = 100.0 * cpuSeconds / seconds;
+    state.counters["snmpd_cpu_percent"] = 100.0 * snmpdSeconds / seconds;
     state.counters["unaccounted"] = double(unaccounted);
     state.counters["failed requests"] = double(failed);
     state.counters["polled"] = double(polled);

@@ -35,7 +35,9 @@ QLog::QLog(const QHostAddress& address, quint16 port, QObject* parent)
 {
     const QFileInfo program(ProgramFilePath());
     m_programName = program.fileName();
-    m_logDir = program.absolutePath() + QStringLiteral("/Logs");
+    // ZEDI_LOG_DIR names another folder: a benchmark run from a build folder keeps its log out of it.
+    const QString folder = qEnvironmentVariable("ZEDI_LOG_DIR").trimmed();
+    m_logDir = folder.isEmpty() ? program.absolutePath() + QStringLiteral("/Logs") : QDir::cleanPath(QDir(folder).absolutePath());
     m_timerId = startTimer(HourCheckIntervalMs, Qt::CoarseTimer);
     // The first check (the first timer tick) clears what older runs left.
     m_lastHour = QStringLiteral("-");

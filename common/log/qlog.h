@@ -12,7 +12,8 @@ class QUDPTransport;
 namespace LogSubsystem {
 
 // The log of every program: hourly files "Logs/yyyy_MM_dd/hh_<source>.log" under the
-// program's directory and, with a target port other than 0, one UDP datagram per line.
+// program's directory (the day folders under ZEDI_LOG_DIR where it is set) and, with a target
+// port other than 0, one UDP datagram per line.
 // Used from the thread that created it only.
 class QLog : public QObject
 {
@@ -42,7 +43,7 @@ public:
     // unchanged. A line it gave passes it again unchanged.
     static QString BoundedText(const QString& text);
 
-    // Folder that holds the day folders ("<program dir>/Logs").
+    // Folder that holds the day folders ("<program dir>/Logs", or ZEDI_LOG_DIR).
     QString LogDirectory() const { return m_logDir; }
 
     // Day folders older than this many days are deleted at each change of the hour; 0 keeps all.

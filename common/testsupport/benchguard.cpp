@@ -3,8 +3,9 @@
 // benchmark stays in its caller's process group, so that the terminal's Ctrl-C reaches it from
 // scripts/bench.sh (the tests' guard takes a group of its own). Instead every process it starts
 // inherits a mark in its environment, and its temporary folders lie in one folder of its own
-// (TMPDIR); a small watcher, forked before main, kills the marked processes once the benchmark
-// is gone and removes that folder.
+// (TMPDIR), as do the logs of the benchmark and its programs (ZEDI_LOG_DIR); a small watcher,
+// forked before main, kills the marked processes once the benchmark is gone and removes that
+// folder.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -133,10 +134,14 @@ const bool zediBenchGuard = [] {
     ::setenv(ZediBenchGuardVariable, mark.c_str(), 1);
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/zedi-bench-XXXXXX";
-    if (::mkdtemp(&folder[0]))
+    if (::mkdtemp(&folder[0])) {
         ::setenv("TMPDIR", folder.c_str(), 1);
-    else
+        // A log of the benchmark's own (or of a program it starts) goes there too, not beside
+        // the program in its build folder.
+        ::setenv("ZEDI_LOG_DIR", (folder + "/Logs").c_str(), 1);
+    } else {
         folder.clear();
+    }
     const pid_t watcher = ::fork();
     if (watcher == 0)
         Watch(benchmark, ":" + id + ":", folder);

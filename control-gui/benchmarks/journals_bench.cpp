@@ -1,5 +1,6 @@
 // Refresh of each journal model and of the statistics model over 100 000 fixture rows per journal
 // (1000 shown), on embedded Firebird. The rows belong to 1000 terminals; another 10 000 have none.
+// The alarm journal holds 100 000 alarms, each with one subscriber's path (500 shown).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMainWindow>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -54,7 +56,26 @@ const QStringList Fixture = {
     "insert into tb_users_login (user_id, login_time, op_event, ip_address, invalid_data) values "
     "(mod(:i, 2), dateadd(:i second to timestamp '2026-03-01 00:00:00'), mod(:i, 4), '10.0.0.1', 'd'); "
     "i = i + 1; end end",
+    "execute block as declare i integer = 0; begin while (i < 100000) do begin "
+    "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time, alarm_owner_host_id, "
+    "alarm_owner_host_name) values ('run ' || :i, 1 + mod(:i, 50), 'Alarm ' || mod(:i, 50), "
+    "dateadd(:i second to timestamp '2026-03-01 00:00:00'), 500 + mod(:i, 1000), 'G' || mod(:i, 1000)); "
+    "insert into tb_alarm_paths_statistic (alarm_run_id, path_address, path_name, path_host_id, create_time, "
+    "answer_time) values ('run ' || :i, 'sip:' || (2000 + mod(:i, 1000)) || '@10.0.0.1', 'P' || mod(:i, 1000), "
+    "500 + mod(:i, 1000), dateadd(:i second to timestamp '2026-03-01 00:00:00'), "
+    "dateadd(:i + 2 second to timestamp '2026-03-01 00:00:00')); "
+    "i = i + 1; end end",
 };
+
+// The rows of a table, as the database counts them (-1 when it cannot).
+int tableRows(const QString& table)
+{
+    std::unique_ptr<QSqlQuery> query(g_db->dbExec(QStringLiteral("select count(*) from %1").arg(table)));
+    const int rows = query && query->next() ? query->value(0).toInt() : -1;
+    if (query)
+        query->finish();
+    return rows;
+}
 
 template <typename Model>
 void openRange(Model& model)
@@ -336,15 +357,23 @@ void BM_LoginsPageRefresh(benchmark::State& state)
     state.counters["rows"] = p.pages->loginsModel->rowCount();
 }
 
-void BM_AlarmsPageRefresh(benchmark::State& state)
+// Over the 100 000 alarms: the whole period (its 500 newest shown, the first one's paths with
+// them) or a day without alarms (none shown, every alarm read to tell).
+void BM_AlarmsPageRefresh(benchmark::State& state, bool wholePeriod)
 {
     Pages p;
     JournalPagesForm* f = p.pages->form();
     Pages::range(f->sao);
+    if (!wholePeriod) {
+        f->sao.startDate->setDate(Base.date().addDays(-2));
+        f->sao.endDate->setDate(Base.date().addDays(-1));
+    }
     p.pages->on_btEventLogFilterApply_Sao_clicked();
     for (auto _ : state)
         p.pages->on_btEventLogRefresh_Sao_clicked();
     state.counters["rows"] = p.pages->alarmsModel->rowCount();
+    state.counters["path_rows"] = p.pages->alarmPathModel->rowCount();
+    state.counters["table_rows"] = tableRows(QStringLiteral("tb_alarms_statistic"));
 }
 
 void thousandTerminals(benchmark::internal::Benchmark* b)
@@ -376,7 +405,8 @@ BENCHMARK(BM_OperatorActionsPageRefresh)->Apply(tenThousandTerminals);
 BENCHMARK(BM_OperatorActionsTotals)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorActionsTotals)->Apply(thousandTerminals);
 BENCHMARK(BM_LoginsPageRefresh)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AlarmsPageRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AlarmsPageRefresh, whole_period, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AlarmsPageRefresh, empty_period, false)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventLogRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallStatsRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorActionsRefresh)->Unit(benchmark::kMillisecond);

@@ -46,10 +46,10 @@ class BenchSummaryTest(unittest.TestCase):
             # The quiet stream meets every goal.
             ("Audio path, 120 s stream, quiet host: median latency", "met"),
             ("Audio path, 120 s stream, quiet host: p99 latency", "met"),
-            # Under load the median alone would pass: p99 and losses fail it.
-            ("Audio path, 30 s stream, every core busy: median latency", "met"),
-            ("Audio path, 30 s stream, every core busy: p99 latency", "missed"),
-            ("Audio path, 30 s stream, every core busy: packets lost", "missed"),
+            # With the hog the median alone would pass: p99 and losses fail it.
+            ("Audio path, 120 s stream, a CPU hog on every core: median latency", "met"),
+            ("Audio path, 120 s stream, a CPU hog on every core: p99 latency", "missed"),
+            ("Audio path, 120 s stream, a CPU hog on every core: packets lost", "missed"),
             # A failed run and an absent run of a figure with a goal.
             ("PTT on/off to the first RTP packet carrying it, ED-137", "missed"),
             ("PTT on/off to the first RTP packet carrying it, gateway", "missed"),
@@ -58,6 +58,8 @@ class BenchSummaryTest(unittest.TestCase):
             ("Collector 200 x 20 at 1 s, hog on half the cores", "missed"),
             ("Collector at 4000 values due", "met"),
             ("Collector at 8000 values due", "missed"),
+            # The peer's run is absent: the comparison cannot be made.
+            ("SIP call set-up, INVITE to both sides' media up, 50 calls held", "missed"),
             ("Mixer, 1024 pairs", "missed"),
             # Read by the median of its repetitions (the first alone misses).
             ("Mixer, 4096 pairs", "met"),
@@ -74,22 +76,32 @@ class BenchSummaryTest(unittest.TestCase):
             ("Journal refresh BM_StatisticsPageRefresh/terminals:10000/records:1", "missed"),
             # The login and alarm pages time every refresh alike and report no first one.
             ("Journal refresh BM_LoginsPageRefresh", "met"),
-            ("Journal refresh BM_AlarmsPageRefresh", "met"),
+            ("Journal refresh BM_AlarmsPageRefresh/whole_period", "met"),
+            ("Journal refresh BM_AlarmsPageRefresh/empty_period", "met"),
+            # Up to 1000 calls every level is clean.
             ("Real program on 2 cores, 500 SIP calls", "met"),
+            ("Real program on 2 cores, 1000 SIP calls", "met"),
             # Past the clean level only refusing keeps the calls let in whole: audio cut from one
-            # of them misses, with the alarm raised and calls refused too.
-            ("Real program on 2 cores, 700 SIP calls", "missed"),
-            ("Real program on 2 cores, 850 SIP calls", "met"),
-            ("Real program on 2 cores, 1000 SIP calls", "missed"),
+            # of them misses, with the alarm raised and calls refused too; cut with nothing
+            # refused misses.
+            ("Real program on 2 cores, 1100 SIP calls", "missed"),
+            ("Real program on 2 cores, 1150 SIP calls", "missed"),
             # Refused past the bound with nothing lost by the calls let in: no alarm is needed.
             ("Real program on 2 cores, 1500 SIP calls", "met"),
             ("Far end of the real program's 1500 SIP calls", "met"),
-            # Whole on the program's side, but the far end sent late: the level measured the
-            # far end, and both its rows miss.
+            # Whole on the program's side, but the far end sent late on cores of its own: the
+            # level measured the far end, and both its rows miss.
             ("Real program on 2 cores, 1200 SIP calls", "missed"),
             ("Far end of the real program's 1200 SIP calls", "missed"),
-            # Beside other load audio was cut, but the alarm told it and later calls were refused.
-            ("Real program on 2 cores beside other load", "met"),
+            # The far end late on a core it shared: the level is not measured.
+            ("Real program on 2 cores, 1300 SIP calls", "not measured"),
+            ("Far end of the real program's 1300 SIP calls", "not measured"),
+            # Beside other load audio was cut: the alarm raised in the window told it and the
+            # calls after it were refused; an alarm raised before the window tells nothing of the
+            # loss in it; an alarm whose later calls were let in did not stop the loss.
+            ("Real program on 2 cores beside other load on every core, 500 SIP calls", "met"),
+            ("Real program on 2 cores beside other load on every core, 600 SIP calls", "missed"),
+            ("Real program on 2 cores beside other load on every core, 700 SIP calls", "missed"),
         ]
         for start, verdict in cases:
             with self.subTest(start):
@@ -103,15 +115,17 @@ class BenchSummaryTest(unittest.TestCase):
         self.assertEqual(self.status, 1)
 
     def test_repetitions_read_the_median(self):
-        self.assertTrue(self.row("Mixer, 4096 pairs")[1].startswith("1.85x "), self.row("Mixer, 4096 pairs"))
+        self.assertTrue(self.row("Mixer, 4096 pairs")[1].startswith("1.45x "), self.row("Mixer, 4096 pairs"))
 
     def test_last_line_counts_failed_runs_apart_from_missed_goals(self):
         # The failed step run: its two goals missed, its reference figure failed.
         self.assertEqual(self.row("Reference figure of the host")[2], "FAIL")
         verdicts = [cells[2] for cells in self.table.values()]
         last = self.text.strip().splitlines()[-1]
-        self.assertEqual(last, "%d of %d goals met, %d missed; 1 runs without a goal failed."
-                         % (verdicts.count("met"), len(verdicts) - 1, verdicts.count("missed")))
+        self.assertEqual(last, "%d of %d goals met, %d missed, %d not measured (the far end shared a core); 1 runs "
+                         "without a goal failed." % (verdicts.count("met"), len(verdicts) - 1, verdicts.count("missed"),
+                                                     verdicts.count("not measured")))
+        self.assertEqual(verdicts.count("not measured"), 2)
 
     def test_5000_guis_row_reads_the_5000_run(self):
         goal, measured, verdict = self.row("P1 connections: 5000 GUIs")
@@ -126,10 +140,50 @@ class BenchSummaryTest(unittest.TestCase):
                 self.assertIn("the far end sent 245 packets more than 40 ms late and lost 0: the level measured the far end",
                               self.row(start)[1])
 
+    def test_a_late_far_end_on_a_shared_core_is_not_measured(self):
+        for start in ("Real program on 2 cores, 1300 SIP calls", "Far end of the real program's 1300 SIP calls"):
+            with self.subTest(start):
+                goal, measured, verdict = self.row(start)
+                self.assertTrue(measured.startswith("not measured: the far end shares a core; "), measured)
+                self.assertIn("1086 packets more than 40 ms late", measured)
+
     def test_largest_clean_level_and_the_refusals(self):
         self.assertEqual(self.row("Real program on 2 cores: the largest level")[1:],
-                         ("500 calls; above it 700 offered: 660 let in, 40 refused, 850 offered: 750 let in, "
-                          "100 refused, 1500 offered: 1028 let in, 472 refused", "met"))
+                         ("1000 calls; above it 1100 offered: 1060 let in, 40 refused, 1500 offered: 1028 let in, "
+                          "472 refused", "met"))
+
+    def test_a_level_up_to_1000_calls_must_be_clean(self):
+        # 1000 offered, 50 refused and the calls let in whole: met past the bound, missed below it.
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(FIXTURES, "manycalls_bench.json"), encoding="utf-8") as f:
+                data = json.load(f)
+            for b in data["benchmarks"]:
+                if b["name"].startswith("BM_ManyCalls/calls:1000/"):
+                    b.update(calls_up=950, calls_up_at_end=950, calls_refused_overload=50, clean=0)
+            with open(os.path.join(folder, "manycalls_bench.json"), "w", encoding="utf-8") as f:
+                json.dump(data, f)
+            status, table, text = summarise(folder)
+        rows = {figure: cells for figure, cells in table.items() if figure.startswith("Real program on 2 cores, 1000 ")}
+        self.assertEqual([cells[2] for cells in rows.values()], ["missed"], text)
+        self.assertEqual(table["Real program on 2 cores: the largest level clean with every level below it, and the "
+                               "calls refused above it"][1:],
+                         ("850 calls; above it 1000 offered: 950 let in, 50 refused, 1100 offered: 1060 let in, "
+                          "40 refused, 1500 offered: 1028 let in, 472 refused", "missed"))
+
+    def test_beside_load_reads_the_alarm_of_its_window(self):
+        start = "Real program on 2 cores beside other load on every core, %d SIP calls"
+        goal = ("every call let in whole, or the loss told in its window (the overload alarm raised in it) and the "
+                "calls after it refused")
+        for calls, told, verdict in (
+                (500, "loss told by the alarm raised in its window, the 10 calls offered after it refused: ", "met"),
+                (600, "loss untold: no alarm raised in its window (one raised before it tells nothing of it): ",
+                 "missed"),
+                (700, "loss untold: the alarm raised in its window, but 10 of the 10 calls offered after it let in: ",
+                 "missed")):
+            with self.subTest(calls=calls):
+                cells = self.row(start % calls)
+                self.assertEqual((cells[0], cells[2]), (goal, verdict))
+                self.assertTrue(cells[1].startswith(told), cells[1])
 
     def test_every_goal_misses_on_a_run_made_to_miss_it(self):
         status, table, text = summarise(MISSED)
@@ -153,6 +207,9 @@ class BenchSummaryTest(unittest.TestCase):
         goal, measured, verdict = table["Real program on 2 cores beside other load on every core, 500 SIP calls both "
                                         "ways for 60 s: no audio lost unseen"]
         self.assertTrue(measured.startswith("loss untold: "), measured)
+        # The alarm page timed quickly over an empty journal misses.
+        goal, measured, verdict = table["Journal refresh BM_AlarmsPageRefresh/whole_period"]
+        self.assertIn("0 rows of 0 in the journal", measured)
         self.assertEqual(table["Real program on 2 cores: the largest level clean with every level below it, and the "
                                "calls refused above it"][1].split(";")[0], "none clean")
 
@@ -185,10 +242,16 @@ class BenchSummaryTest(unittest.TestCase):
         self.assertEqual(table["Journal refresh BM_EventLogPageRefresh/0"][1:], ("steady 120 ms, first 150 ms", "met"))
 
     def test_pages_without_a_first_refresh_read_their_steady_time(self):
-        for start, measured in (("Journal refresh BM_LoginsPageRefresh", "40 ms"),
-                                ("Journal refresh BM_AlarmsPageRefresh", "35 ms")):
+        self.assertEqual(self.row("Journal refresh BM_LoginsPageRefresh"), ("< 0.5 s", "40 ms", "met"))
+
+    def test_alarm_page_is_timed_over_its_100000_alarms(self):
+        for start, cells in (
+                ("Journal refresh BM_AlarmsPageRefresh/whole_period",
+                 ("< 0.5 s at 100 000 alarms, 500 rows", "35 ms, 500 rows of 100000 in the journal", "met")),
+                ("Journal refresh BM_AlarmsPageRefresh/empty_period",
+                 ("< 0.5 s at 100 000 alarms, 0 rows", "30 ms, 0 rows of 100000 in the journal", "met"))):
             with self.subTest(start):
-                self.assertEqual(self.row(start), ("< 1 s", measured, "met"))
+                self.assertEqual(self.row(start), cells)
 
     def test_nothing_run_meets_nothing(self):
         with tempfile.TemporaryDirectory() as empty:

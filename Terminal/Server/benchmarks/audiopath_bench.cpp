@@ -3,8 +3,12 @@
 // packet carries a byte value of its own; the latency of a packet is the time from its send
 // to the arrival of the output packet holding its last byte. Also: the idle server's CPU,
 // the PTT latency toward a gateway radio, and the mixer's step accuracy and idle cost in-process.
+// The program runs on cores of its own, its far end (the radios, the GUI, sipp and the probe) on
+// the others where the host has them (ZEDI_BENCH_SERVER_CORES, ZEDI_BENCH_PEER_CORES; by default
+// the first two cores given and the rest): "far_end_apart" says whether it had.
 #include <benchmark/benchmark.h>
 
+#include "benchcores.h"
 #include "benchgui.h"
 #include "callmanager/mixer/contextmixer.h"
 #include "callmanager/mixer/mixercommand.h"
@@ -82,6 +86,40 @@ int BindPair(quint16* port)
     return -1;
 }
 
+// The program on cores of its own, this process (the radios, the GUI, the probe) and sipp on the
+// others.
+const ProgramAndFarEnd& Placement()
+{
+    static const ProgramAndFarEnd placed = PlaceProgramApart("ZEDI_BENCH_SERVER_CORES", "ZEDI_BENCH_PEER_CORES");
+    return placed;
+}
+
+// Until the end of a run: the program and its far end pinned apart, this process on every core
+// again after it.
+class PinnedApart
+{
+public:
+    PinnedApart(benchmark::State& state, qint64 programPid)
+    {
+        Placement().Pin(programPid);
+        state.counters["far_end_apart"] = Placement().Apart() ? 1 : 0;
+    }
+    ~PinnedApart() { ProgramAndFarEnd::Unpin(); }
+};
+
+// Spinning threads on every core given, the program's among them (they take their cores from the
+// thread that starts them).
+std::unique_ptr<CpuHog> HogEveryCore(std::chrono::milliseconds limit)
+{
+    cpu_set_t own;
+    sched_getaffinity(0, sizeof own, &own);
+    const cpu_set_t all = CoreSet(GivenCores());
+    sched_setaffinity(0, sizeof all, &all);
+    auto hog = std::make_unique<CpuHog>(limit, unsigned(GivenCores().size()));
+    sched_setaffinity(0, sizeof own, &own);
+    return hog;
+}
+
 // The radios' sender and receiver take a real-time policy where allowed, so that a busy host
 // delays the server under test rather than the measurement.
 void MeasureOnTime()
@@ -142,6 +180,7 @@ void BM_AudioPath(benchmark::State& state)
             state.SkipWithError(qPrintable(server.Error()));
             break;
         }
+        const PinnedApart pinned(state, server.ProcessId());
         const int fdA = radios.fdA;
         const int fdB = radios.fdB;
         const quint16 serverA = radios.serverA;
@@ -162,7 +201,7 @@ void BM_AudioPath(benchmark::State& state)
 
         std::unique_ptr<CpuHog> hog;
         if (busy)
-            hog = std::make_unique<CpuHog>(std::chrono::seconds(seconds + 20));
+            hog = HogEveryCore(std::chrono::seconds(seconds + 20));
         const int packets = seconds * 50;
         std::vector<Clock::time_point> sent(static_cast<size_t>(packets));
         std::vector<Arrival> arrivals;
@@ -240,9 +279,9 @@ void BM_AudioPath(benchmark::State& state)
         state.counters["sender_late_max_ms"] = senderLateMs;
     }
 }
-// 120 s on a quiet host: a standing delay that grows shows as a last second's median above the
-// first's.
-BENCHMARK(BM_AudioPath)->ArgNames({"seconds", "busy"})->Args({120, 0})->Args({30, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+// 120 s on a quiet host (a standing delay that grows shows as a last second's median above the
+// first's), and 120 s with a CPU hog on every core, the program's among them.
+BENCHMARK(BM_AudioPath)->ArgNames({"seconds", "busy"})->Args({120, 0})->Args({120, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The header extension of an RTP datagram with the given profile id; empty when it has none.
 QByteArray RtpExtension(const char* d, ssize_t n, quint16 id)
@@ -267,6 +306,7 @@ void BM_PttLatencyGatewayRadio(benchmark::State& state)
             state.SkipWithError(qPrintable(server.Error()));
             break;
         }
+        const PinnedApart pinned(state, server.ProcessId());
         Gui gui;
         quint32 a = 0;
         if (gui.Open(server.P1Port())) {
@@ -364,6 +404,7 @@ void BM_PttLatencyEd137Radio(benchmark::State& state)
             state.SkipWithError(qPrintable(server.Error()));
             break;
         }
+        const PinnedApart pinned(state, server.ProcessId());
         QTemporaryDir radioDir;
         QProcess radio;
         radio.setWorkingDirectory(radioDir.path());

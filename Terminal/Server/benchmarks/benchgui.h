@@ -10,6 +10,7 @@
 #include "protocols/p1/p1protocol.h"
 #include "protocols/p1/p1servermessages.h"
 #include "testsupport/eventloopwait.h"
+#include "testsupport/processcpu.h"
 #include "transport/qtpktclienttransport.h"
 
 #include <QCoreApplication>
@@ -27,18 +28,7 @@ namespace BenchGui {
 
 using TestSupport::WaitInEventLoop;
 
-// Seconds of CPU the process (with mainThread its main thread alone) has used so far.
-inline double CpuSeconds(qint64 pid, bool mainThread = false)
-{
-    QFile stat(mainThread ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
+using TestSupport::CpuSeconds;
 
 // A "Vm..." figure of /proc/<pid>/status in MB (VmRSS, VmHWM).
 inline double MemoryMb(qint64 pid, const char* key)
@@ -153,6 +143,20 @@ inline QByteArray Activate(quint32 channel)
     P1Protocol::P1ActivateChannel rec;
     rec.head.cid = 0x100 + channel;
     rec.channel = channel;
+    QByteArray packet;
+    rec.Write(packet);
+    return packet;
+}
+
+// An operator's call (ISED) on the channel to the address, by the command cid.
+inline QByteArray Call(quint32 cid, quint32 channel, const QString& called)
+{
+    P1Protocol::P1ActivateChannel rec;
+    rec.head.cid = cid;
+    rec.channel = channel;
+    rec.caller = "100";
+    rec.called = called.toLatin1();
+    rec.ised = true;
     QByteArray packet;
     rec.Write(packet);
     return packet;

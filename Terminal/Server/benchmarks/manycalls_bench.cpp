@@ -15,13 +15,19 @@
 // but the probe's busy, as a build of something else on the host does, from before the first call
 // to the end of the window (the far end keeps its priority above them).
 //
+// Once the program raises its overload alarm in the window, a few more calls are offered (on a
+// channel of their own toward nobody): an alarm that tells a loss must also refuse the calls
+// after it.
+//
 // ZEDI_BENCH_SERVER_LOG=<path> keeps the program's output of each level as <path>.<calls>
 // (<path>.<calls>.busy beside load).
 // Cores: ZEDI_BENCH_SERVER_CORES, ZEDI_BENCH_PEER_CORES and ZEDI_BENCH_PROBE_CORES (e.g. "13,14");
 // by default of the last eight cores the benchmark may use two for the program, four for the
-// peer and two for the probe. The far end's own lateness (packets it sent more than 40 ms late)
-// is measured apart: a level where it was late measured the far end and is not clean. Needs root (packet socket) and
-// sipp; it says so and skips otherwise.
+// peer and two for the probe. A level's far end is apart ("far_end_apart") when the three share
+// no core and sipp has a core per two of its processes (one per 500 calls): "cores_needed" says
+// how many cores the level needs in all. The far end's own lateness (packets it sent more than
+// 40 ms late) is measured apart: a level where it was late measured the far end and is not
+// clean. Needs root (packet socket) and sipp; it says so and skips otherwise.
 #include <benchmark/benchmark.h>
 
 #include "benchcores.h"
@@ -35,10 +41,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -62,6 +70,49 @@ constexpr double LateMs = 40;
 // more than 40 ms late in a minute.
 constexpr int PeerCallsPerProcess = 250;
 constexpr int PeerProcessesMax = 16;
+// sipp processes that keep their pace on one core (1000 calls on two cores were on time, 1500 on
+// one were not).
+constexpr int PeerProcessesPerCore = 2;
+
+// Calls offered after an overload alarm raised in the window, to see them refused.
+constexpr int AfterAlarmCalls = 10;
+
+// The alarm the program raises when its mixer is overloaded (its "Mixer overloaded" reports).
+const QString OverloadAlarm = QStringLiteral("ALARM: out of resources: mixer overloaded");
+
+// What a growing output file adds, read as it comes.
+class OutputTail
+{
+public:
+    explicit OutputTail(const QString& path) : m_file(path) {}
+    void SkipToEnd() { m_at = QFileInfo(m_file.fileName()).size(); }
+    // True when the text appeared since the last look (a line cut by a read is read whole).
+    bool Saw(const QString& text)
+    {
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+            return false;
+        m_file.seek(m_at);
+        const QByteArray more = m_file.readAll();
+        m_at += more.size();
+        m_text += QString::fromUtf8(more);
+        const bool seen = m_text.contains(text);
+        m_text = m_text.mid(qMax(0, m_text.lastIndexOf(QLatin1Char('\n')) + 1));
+        return seen;
+    }
+
+private:
+    QFile m_file;
+    qint64 m_at = 0;
+    QString m_text;
+};
+
+bool Overlap(const QList<int>& a, const QList<int>& b)
+{
+    for (int c : a)
+        if (b.contains(c))
+            return true;
+    return false;
+}
 
 // What the program's output tells of its losses so far: steps skipped and audio refused by the
 // mixer, the late audio it cut, its overload alarms raised and cleared, the sessions it refused.
@@ -259,8 +310,10 @@ void ManyCalls(benchmark::State& state, bool busy)
         const cpu_set_t probeSet = CoreSet(probeCores);
         sched_setaffinity(0, sizeof probeSet, &probeSet);
 
-        // The program's media ports, then its SIP port; the peer's ports the same way.
-        MediaPortBlock serverPorts(2 * calls + 100);
+        // The program's media ports, then its SIP port, the port of the point for the calls after an
+        // alarm, the port nobody answers there, and that point's media (outside the probe's range);
+        // the peer's ports the same way.
+        MediaPortBlock serverPorts(2 * calls + 2 * AfterAlarmCalls + 100);
         MediaPortBlock peerPorts(8 * PeerProcessesMax + 100);
         if (!serverPorts.IsValid() || !peerPorts.IsValid()) {
             state.SkipWithError("no free block of media ports");
@@ -270,6 +323,8 @@ void ManyCalls(benchmark::State& state, bool busy)
         const quint16 peerSip = quint16(peerPorts.First() + 4 * PeerProcessesMax + 10);
         const quint16 mediaFirst = serverPorts.First();
         const quint16 mediaLast = quint16(mediaFirst + 2 * calls - 1);
+        const quint16 afterAlarmSip = quint16(serverSip + 2);
+        const quint16 nobody = quint16(serverSip + 4);
 
         TerminalServerRun server(QStringLiteral(ZQV_TERMINAL_SERVER_BINARY));
         server.SetEnvironment("ZEDI_SYSTEMCTL", "/nonexistent/systemctl");
@@ -279,10 +334,16 @@ void ManyCalls(benchmark::State& state, bool busy)
         server.SetLogLevel(8);
         const QByteArray settings = QStringLiteral("[SIP.A]\nType=udp\nCapacity=%1\nReceiverAddress=127.0.0.1:%2\n"
                                                    "MediaAddress=127.0.0.1\nMediaPorts=%3\nUACRegisterCount=0\n"
-                                                   "[CHANNEL.1]\nConnection=SIP.A\n")
+                                                   "[CHANNEL.1]\nConnection=SIP.A\n"
+                                                   "[SIP.B]\nType=udp\nCapacity=%4\nReceiverAddress=127.0.0.1:%5\n"
+                                                   "MediaAddress=127.0.0.1\nMediaPorts=%6\nUACRegisterCount=0\n"
+                                                   "[CHANNEL.2]\nConnection=SIP.B\n")
                                         .arg(calls)
                                         .arg(serverSip)
                                         .arg(serverPorts.Range(0, 2 * calls))
+                                        .arg(AfterAlarmCalls)
+                                        .arg(afterAlarmSip)
+                                        .arg(serverPorts.Range(2 * calls + 20, 2 * AfterAlarmCalls))
                                         .toUtf8();
         if (!server.Start(settings)) {
             state.SkipWithError(qPrintable(server.Error()));
@@ -388,17 +449,9 @@ void ManyCalls(benchmark::State& state, bool busy)
         for (int placed = 0; placed < calls;) {
             const int first = placed;
             const int next = std::min(calls, placed + batch);
-            for (; placed < next; ++placed) {
-                P1Protocol::P1ActivateChannel call;
-                call.head.cid = quint32(0x1000 + placed);
-                call.channel = 1;
-                call.caller = "100";
-                call.called = QStringLiteral("sip:%1@127.0.0.1:%2").arg(2000 + placed).arg(peerSips.at(placed % peerCount)).toLatin1();
-                call.ised = true;
-                QByteArray packet;
-                call.Write(packet);
-                gui.Send(packet);
-            }
+            for (; placed < next; ++placed)
+                gui.Send(Call(quint32(0x1000 + placed), 1,
+                              QStringLiteral("sip:%1@127.0.0.1:%2").arg(2000 + placed).arg(peerSips.at(placed % peerCount))));
             if (!WaitInEventLoop(
                     [&] {
                         for (int i = first; i < next; ++i)
@@ -478,7 +531,21 @@ void ManyCalls(benchmark::State& state, bool busy)
         windowFrom = LoopbackCapture::RealtimeNs();
         QElapsedTimer window;
         window.start();
+        // An overload alarm raised in the window: the calls offered after it must be refused.
+        OutputTail tail(output);
+        tail.SkipToEnd();
+        constexpr quint32 AfterAlarmCid = 0x80000;
+        int offeredAfterAlarm = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (offeredAfterAlarm > 0 || !tail.Saw(OverloadAlarm))
+                return;
+            for (; offeredAfterAlarm < AfterAlarmCalls; ++offeredAfterAlarm)
+                gui.Send(Call(AfterAlarmCid + quint32(offeredAfterAlarm), 2, QStringLiteral("sip:nobody@127.0.0.1:%1").arg(nobody)));
+        });
+        watch.start(250);
         WaitInEventLoop([&] { return window.elapsed() >= seconds * 1000; }, seconds * 1000 + 1000);
+        watch.stop();
         const double measured = double(window.elapsed()) / 1000.0;
         const double cpu = CpuSeconds(pid) - cpuBefore;
         const double mainCpu = CpuSeconds(pid, true) - mainCpuBefore;
@@ -494,6 +561,18 @@ void ManyCalls(benchmark::State& state, bool busy)
         WaitInEventLoop([] { return false; }, 1200); // the mixer's next once-a-second report
         const ProgramReport after = ReadProgramReport(output);
         const int stillUp = gui.Up().size();
+        // The program answers each call offered after the alarm at once: refused, or let in.
+        WaitInEventLoop(
+            [&] {
+                for (int i = 0; i < offeredAfterAlarm; ++i)
+                    if (!gui.Answered(AfterAlarmCid + quint32(i)))
+                        return false;
+                return true;
+            },
+            30000);
+        int admittedAfterAlarm = 0;
+        for (int i = 0; i < offeredAfterAlarm; ++i)
+            admittedAfterAlarm += !gui.Answered(AfterAlarmCid + quint32(i)) || gui.Result(AfterAlarmCid + quint32(i)) == 0;
 
         server.Stop();
         // ZEDI_BENCH_SERVER_LOG keeps the program's output of each level (<path>.<calls>).
@@ -538,6 +617,9 @@ void ManyCalls(benchmark::State& state, bool busy)
         state.counters["overload_alarm_raised"] = after.alarms;
         state.counters["overload_alarm_cleared"] = after.cleared;
         state.counters["overload_alarm_raised_in_window"] = after.alarms - before.alarms;
+        state.counters["calls_offered_after_alarm"] = offeredAfterAlarm;
+        // Unanswered counts as let in: nothing says it was refused.
+        state.counters["calls_admitted_after_alarm"] = admittedAfterAlarm;
         state.counters["calls_refused_overload"] = refusedCalls;
         state.counters["program_sessions_refused"] = double(after.refusedSessions);
         state.counters["to_peer_packets_per_call_s"] = up ? double(out.packets) / up / measured : 0;
@@ -576,6 +658,14 @@ void ManyCalls(benchmark::State& state, bool busy)
                                       ? 1
                                       : 0;
         state.counters["host_busy"] = busy ? 1 : 0;
+        // The far end on cores of its own: sipp, the probe and the program share none, and sipp
+        // has a core per two of its processes.
+        const int peerCoresNeeded = (peerCount + PeerProcessesPerCore - 1) / PeerProcessesPerCore;
+        state.counters["cores_needed"] = serverCores.size() + peerCoresNeeded + 1;
+        state.counters["far_end_apart"] = !Overlap(serverCores, peerCores) && !Overlap(serverCores, probeCores)
+                                                  && !Overlap(peerCores, probeCores) && peerCores.size() >= peerCoresNeeded
+                                              ? 1
+                                              : 0;
         state.SetLabel(QStringLiteral("program on cores %1, sipp on %2, probe on %3%4")
                            .arg(CoreText(serverCores), CoreText(peerCores), CoreText(probeCores),
                                 busy ? QStringLiteral(", every other core busy") : QString())

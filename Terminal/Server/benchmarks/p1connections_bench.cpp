@@ -153,12 +153,15 @@ public:
     qint64 Pid() const { return m_externalPid ? m_externalPid : m_process.processId(); }
     // The server's cores and the GUIs' ("" where they share the benchmark's).
     static QString CoresText() { return s_cores; }
+    // The GUIs had cores apart from the server's.
+    static bool Apart() { return !s_cores.isEmpty(); }
     quint16 Port() const { return m_port; }
 
 private:
     // The GUIs stand for hosts of their own: where the benchmark may use four cores or more, the
     // server takes the first two of them and the GUIs' side the rest, so that what is measured is
-    // the server on two cores (ZEDI_BENCH_SERVER_CORES and ZEDI_BENCH_GUI_CORES name others).
+    // the server on two cores (ZEDI_BENCH_SERVER_CORES and ZEDI_BENCH_GUI_CORES name others, on a
+    // host of any size). Sets that share a core leave both unpinned, and the run says so.
     void PinApart()
     {
         // The cores the benchmark was given, before it pinned itself the first time.
@@ -172,8 +175,12 @@ private:
         const int n = CPU_COUNT(&given);
         const QList<int> server = Cores("ZEDI_BENCH_SERVER_CORES", n - 2, 2);
         const QList<int> guis = Cores("ZEDI_BENCH_GUI_CORES", 0, n - 2);
-        if (n < 4 || server.isEmpty() || guis.isEmpty())
+        const bool named = qEnvironmentVariableIsSet("ZEDI_BENCH_SERVER_CORES") && qEnvironmentVariableIsSet("ZEDI_BENCH_GUI_CORES");
+        if ((n < 4 && !named) || server.isEmpty() || guis.isEmpty())
             return;
+        for (int c : guis)
+            if (server.contains(c))
+                return;
         Pin(m_process.processId(), server);
         Pin(QCoreApplication::applicationPid(), guis);
         s_cores = QStringLiteral("server on %1, GUIs on %2").arg(CoreText(server), CoreText(guis));
@@ -382,6 +389,9 @@ void BM_RegisterManyGuis(benchmark::State& state)
         }
         state.SetLabel(Server::CoresText().isEmpty() ? QByteArray("server and GUIs share the cores").toStdString()
                                                      : Server::CoresText().toStdString());
+        // Two cores for the server, one for the GUIs' single thread.
+        state.counters["cores_needed"] = 3;
+        state.counters["far_end_apart"] = Server::Apart() ? 1 : 0;
         // What the server uses with nobody connected (its mixer thread runs all the time).
         QElapsedTimer timer;
         double cpu0 = CpuSeconds(server.Pid());

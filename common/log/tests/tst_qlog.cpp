@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -96,7 +97,7 @@ private slots:
     void workerMessagesAreBoundedFromTheStart();
     void cutsLongLines_data();
     void cutsLongLines();
-    void logsUnderProgramDirectoryWithoutUdpByDefault();
+    void logsUnderProgramDirectoryOrNamedFolderWithoutUdp();
     void writesHourlyFilesPerSource();
     void appendsToExistingFileOfTheHour();
     void hourCheckClosesPreviousHourFiles();
@@ -110,12 +111,33 @@ private slots:
     void appliesLevelRule();
 };
 
-void TestQLog::logsUnderProgramDirectoryWithoutUdpByDefault()
+void TestQLog::logsUnderProgramDirectoryOrNamedFolderWithoutUdp()
 {
-    QLog log(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    QCOMPARE(log.LogDirectory(), QCoreApplication::applicationDirPath() + QStringLiteral("/Logs"));
-    QCOMPARE(log.UdpLocalPort(), quint16(0));
-    QVERIFY(!log.findChild<QUDPTransport*>());
+    const QByteArray named = qgetenv("ZEDI_LOG_DIR");
+    auto restore = qScopeGuard([&named] { named.isNull() ? qunsetenv("ZEDI_LOG_DIR") : qputenv("ZEDI_LOG_DIR", named); });
+    qunsetenv("ZEDI_LOG_DIR");
+    {
+        QLog log(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QCOMPARE(log.LogDirectory(), QCoreApplication::applicationDirPath() + QStringLiteral("/Logs"));
+        QCOMPARE(log.UdpLocalPort(), quint16(0));
+        QVERIFY(!log.findChild<QUDPTransport*>());
+    }
+    // A folder named in the environment takes the day folders, and nothing lands beside the program.
+    QTemporaryDir dir;
+    qputenv("ZEDI_LOG_DIR", QFile::encodeName(dir.filePath(QStringLiteral("elsewhere/../Logs"))));
+    const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/Logs/")
+                           + QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral("/")
+                           + QTime::currentTime().toString(QStringLiteral("hh")) + QStringLiteral("_named-folder.log"));
+    {
+        QLog log(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QCOMPARE(log.LogDirectory(), dir.filePath(QStringLiteral("Logs")));
+        log.WriteMSG(QStringLiteral("to the named folder"), QStringLiteral("named-folder"), true);
+    }
+    QStringList written;
+    for (QDirIterator it(dir.filePath(QStringLiteral("Logs")), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        written << ReadLines(it.next());
+    QVERIFY2(written.filter(QStringLiteral(": to the named folder")).size() == 1, qPrintable(written.join('\n')));
+    QVERIFY(!beside.exists());
 }
 
 void TestQLog::writesHourlyFilesPerSource()

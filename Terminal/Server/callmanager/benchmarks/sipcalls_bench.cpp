@@ -1,8 +1,10 @@
 // SIP calls between two signalling points of one SIP engine over loopback: the set-up time
-// from the INVITE to both sides' media up, and simultaneous calls held with their RTP streams
-// running (audio both ways through RTP callSlots of the RTP engine, as the channel manager starts
-// them on the media-up message).
+// from the INVITE to both sides' media up, beside Debian's baresip's in the same run (from its
+// dial command until both its ends report the call established, with as many calls held), and
+// simultaneous calls held with their RTP streams running (audio both ways through RTP callSlots
+// of the RTP engine, as the channel manager starts them on the media-up message).
 #include <benchmark/benchmark.h>
+#include "baresippeer.h"
 #include "testsupport/mediaports.h"
 
 #include "callmanager/engine/custommediaengine.h"
@@ -264,6 +266,49 @@ void CallSetupWithCallsHeld(benchmark::State& state)
     points.EndAll();
 }
 BENCHMARK(CallSetupWithCallsHeld)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+// The peer's set-up with N calls held: its dial command until both its ends report the call
+// established. Each call measured is hung up again (not timed), so that N stay held: one
+// baresip watches no more than 1024 descriptors.
+void BaresipSetup(benchmark::State& state, int held)
+{
+    BaresipPeer peer(held + 1);
+    if (!peer.IsValid()) {
+        Fail(state, peer.Error().toStdString());
+        return;
+    }
+    double seconds = 0;
+    for (int i = 0; i < held; ++i) {
+        if (!peer.Place(&seconds)) {
+            Fail(state, "baresip's call " + std::to_string(i + 1) + " not set up " + peer.Error().toStdString());
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (!peer.Place(&seconds)) {
+            Fail(state, "baresip's call not set up " + peer.Error().toStdString());
+            break;
+        }
+        state.SetIterationTime(seconds);
+        if (!peer.HangUpOne()) {
+            Fail(state, "baresip's call not ended " + peer.Error().toStdString());
+            break;
+        }
+    }
+    state.counters["held"] = held;
+}
+
+void BaresipCallSetup(benchmark::State& state)
+{
+    BaresipSetup(state, 0);
+}
+BENCHMARK(BaresipCallSetup)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BaresipCallSetupWithCallsHeld(benchmark::State& state)
+{
+    BaresipSetup(state, int(state.range(0)));
+}
+BENCHMARK(BaresipCallSetupWithCallsHeld)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // N calls held with both RTP streams of each running: per iteration one second of audio (125
 // blocks of 8 ms into every stream) sent and received over loopback. cpu_load is the CPU time
