@@ -9,7 +9,8 @@ struct FakeSnmpDaemon;
 // A fake SNMP device: a private snmpd with one read-write community whose enterprise branches
 // are served by a pass_persist script from table files ("norg-v1.table", "norg-v2.table",
 // "ec.table" of the snmpdevice folder, plus rows added here). Every set that reaches the script
-// is appended to a log: "SET <oid> <type> <value>" or "REFUSED ..." for a read-only row.
+// is appended to a log before it is answered: "SET <oid> <type> <value>" or "REFUSED ..." for a
+// read-only row.
 // The daemon of a community keeps running for the whole test program: each device started on it
 // gives it a fresh set of rows and a fresh log, so a test sees only its own tables and sets. A
 // second device started while the first still lives gets a daemon of its own.

@@ -51,6 +51,14 @@ struct Reports : public QObject
                 return true;
         return false;
     }
+    // Ends the manager's thread and takes what it sent before it ended. Its signals wait in this
+    // thread's queue, and nothing turns that queue between a stop and the checks after it; the
+    // scanner takes them the same way when it stops the manager.
+    void stop(DBManager* m)
+    {
+        m->stopThread();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
     QStringList log, backup, restore, service, lists, states;
 };
 
@@ -763,7 +771,7 @@ void TestMaintenance::regenerationOfAMissingDatabase()
     QTRY_VERIFY_WITH_TIMEOUT(r.logHas(QStringLiteral("DBM: RECONNECTED TO THE DATABASE - SUCCESSFULLY")), TestSupport::ProgramStartMs);
     QVERIFY(r.logHas(QStringLiteral("DBM: checkdb: Start database restore empty from file [")));
     QVERIFY(r.logHas(QStringLiteral("] - OK")));
-    m->stopThread();
+    r.stop(m.get());
     m.reset();
     QVERIFY(QFile::exists(m_file));
     QVERIFY(!QFile::exists(folder + "/REZE.fbk"));
@@ -833,7 +841,7 @@ void TestMaintenance::startTakesWhatARestoreLeft()
     Reports r(m.get());
     m->startThread();
     QVERIFY2(QTest::qWaitFor([&] { return m->workerState() == 0; }, TestSupport::ProgramStartMs), qPrintable(r.log.join('\n')));
-    m->stopThread();
+    r.stop(m.get());
     m.reset();
     const QStringList alarms = r.log.filter(QStringLiteral("DBM: ALARM: checkdb: "));
     if (alarm.isEmpty()) {

@@ -91,19 +91,21 @@ def main():
                 value = value[1:-1]
             k = key(oid)
             row = rows.get(k)
+            refused = row is not None and row[3]
+            # The log line is in the file before the answer leaves: the test reads the log as
+            # soon as its tool has the answer, and stdout may be unbuffered (PYTHONUNBUFFERED).
             with open(device.log_path, 'a', encoding='utf-8') as log:
-                if row is not None and row[3]:
-                    log.write('REFUSED %s %s %s\n' % ('.' + oid.strip('.'), kind, value))
-                    out.write('not-writable\n')
+                log.write('%s %s %s %s\n' % ('REFUSED' if refused else 'SET', '.' + oid.strip('.'), kind, value))
+            if refused:
+                out.write('not-writable\n')
+            else:
+                if row is None:
+                    rows[k] = ['.' + oid.strip('.'), kind, value, False]
+                    device.order = sorted(rows)
                 else:
-                    log.write('SET %s %s %s\n' % ('.' + oid.strip('.'), kind, value))
-                    if row is None:
-                        rows[k] = ['.' + oid.strip('.'), kind, value, False]
-                        device.order = sorted(rows)
-                    else:
-                        row[1] = kind
-                        row[2] = value
-                    out.write('DONE\n')
+                    row[1] = kind
+                    row[2] = value
+                out.write('DONE\n')
         else:
             out.write('NONE\n')
         out.flush()
