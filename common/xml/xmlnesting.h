@@ -26,18 +26,26 @@ constexpr int MaxDepth = 256;
 // whole before it tells of it, so it is only shown this much of the document first.
 constexpr int MaxPrologSize = 64 * 1024;
 
+// Far above any element of the system (a Designer form's item has five attributes, and no
+// document declares a namespace but the presence bodies): a stream reader checks each attribute
+// against those before it, and looks every name up among the namespace declarations in scope.
+constexpr int MaxAttributes = 64;
+constexpr int MaxNamespaceDeclarations = 64;
+
 // For bytes that only a QXmlStreamReader reads (the form loader): the level of the deepest
 // element, counted no further than limit + 1 (the walk stops there). Bytes that are not
 // well-formed count up to their first error, where every stream reader stops as well.
 int Depth(const QByteArray& bytes, int limit = MaxDepth);
 
-// Why a stream reader must not read on into the bytes (or the text, read as a QString is): a
-// document type with an internal subset (declarations), or no first element within
-// MaxPrologSize; empty when neither. Reads MaxPrologSize at most.
-QString PrologRefusal(const QByteArray& bytes);
-QString PrologRefusal(const QString& text);
+// Why a stream reader must not read the bytes (or the text, read as a QString is): a document
+// type with an internal subset (declarations), no first element within MaxPrologSize, an element
+// with more than MaxAttributes attributes, or more than MaxNamespaceDeclarations namespace
+// declarations; empty when none. The reader is shown MaxPrologSize at most; the rest is one pass
+// over the markup, as the reader decodes it.
+QString StreamRefusal(const QByteArray& bytes);
+QString StreamRefusal(const QString& text);
 
-// Why bytes that only a stream reader reads are refused: PrologRefusal, else "elements nested
+// Why bytes that only a stream reader reads are refused: StreamRefusal, else "elements nested
 // more than <limit> deep" where Depth finds them deeper than limit; empty when neither.
 QString Refusal(const QByteArray& bytes, int limit = MaxDepth);
 
@@ -50,8 +58,9 @@ enum class LeafBlanks { Kept, Dropped };
 
 // The tree of bytes as QDomDocument::setContent(bytes, false) builds it (no namespace
 // processing; a leaf's blanks as blanks says), read once by its own parser, which is stopped at
-// the first element deeper than limit and at the first declaration (of an entity, an attribute
-// list or a notation; element declarations alone cost nothing and are passed over). TooDeep and
+// the first element deeper than limit and where an internal subset of a document type begins
+// (declarations; the parser reads a content model with a call per level of its parentheses, and
+// 100,000 of them overflowed the stack). TooDeep and
 // Declarations: nothing is built and reason says "elements nested more than <limit> deep" or
 // "a document type with declarations"; NotWellFormed: the document holds what the parser built
 // before its fault and reason the parser's message and line.
