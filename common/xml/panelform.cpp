@@ -18,13 +18,41 @@ Variant DetectVariant(const QByteArray& bytes)
     return Variant::Xml;
 }
 
+namespace {
+
+// What the form loader builds from a form it is let read: its reader (namespaces on) reads to the
+// end or to its first fault, which leaves no form at all, and only the widget the root "ui" holds
+// is built. A form cut short or without that widget leaves the position with an empty panel.
+bool LoaderBuildsWidget(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    bool widget = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            widget = widget || (depth == 2 && reader.name() == QLatin1String("widget"));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return widget && !reader.hasError();
+}
+
+} // namespace
+
 bool HoldsPanel(const QByteArray& bytes, QString* refusal)
 {
     QString reason;
     bool holds = false;
     if (DetectVariant(bytes) == Variant::Form) {
         reason = XmlNesting::Refusal(bytes);
-        holds = reason.isEmpty();
+        holds = reason.isEmpty() && LoaderBuildsWidget(bytes);
     } else {
         QDomDocument document;
         const XmlNesting::Read read = XmlNesting::ReadDocument(bytes, document, &reason);
