@@ -65,6 +65,9 @@ public:
     void sendDevCtlChange(uint cid, const QByteArray& device, uchar event, uchar first, uchar second, uchar third,
                           uchar fourth);
     void applyPendingSetup();
+    // The update ended without its form (past its limit): the transfer asked for and the setup
+    // chain are dropped, so that nothing of them arrives afterwards.
+    void abandonUpdate();
     bool linkUp() const;
 
     // The UTF-8 of a text, cut to at most maxBytes without splitting a character.
@@ -129,6 +132,8 @@ signals:
     // The configuration asked for cannot be stored (refused, cut short, not saved): the update
     // that waits for it has ended without it, and the old form stays.
     void guireloadfailed(QString reason);
+    // A step of a running update: a frame of the form asked for, or a setup of the chain reported.
+    void updateProgressed();
     void netDisconnected();
     void stopped();
 
