@@ -265,6 +265,15 @@ QString MakeRecordedFolder(const QString& record, const QString& parent, const Q
 
 } // namespace
 
+QString TemporaryFolder()
+{
+    const QString temp = qEnvironmentVariable("TMPDIR");
+    struct stat st {};
+    if (temp.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(temp).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QDir::cleanPath(temp);
+    return QStringLiteral("/tmp");
+}
+
 Place Existing(const QString& path)
 {
     Place place;

@@ -32,4 +32,9 @@ Place Existing(const QString& path);
 // above the wanted one can be changed by another account, or when no record can be kept.
 Place Prepare(const QString& wanted, const QString& recordFolder);
 
+// The shared temporary folder: TMPDIR where it names a folder, else /tmp (as the C library takes
+// it for its temporary files). A TMPDIR left naming a folder since removed (a test's or a
+// benchmark's) must not keep a GUI from starting or a server from keeping its maps.
+QString TemporaryFolder();
+
 } // namespace PrivateFolder

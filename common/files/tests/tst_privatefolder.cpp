@@ -53,6 +53,8 @@ private slots:
     void startsAtOnceMeet();
     void existing_data();
     void existing();
+    void temporaryFolder_data();
+    void temporaryFolder();
 
 private:
     std::unique_ptr<PlantedTemp> m_temp;
@@ -287,6 +289,39 @@ void TestPrivateFolder::existing()
     QVERIFY2(place.error.endsWith(error), qPrintable(place.error));
     if (ownMode >= 0)
         QCOMPARE(ModeOf(Wanted()).bits, ownMode);
+}
+
+void TestPrivateFolder::temporaryFolder_data()
+{
+    QTest::addColumn<QString>("tmpdir"); // relative to the stand-in; "-" unsets it
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a folder") << "" << true;
+    QTest::newRow("gone") << "gone" << false;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("relative") << "." << false;
+    QTest::newRow("unset") << "-" << false;
+}
+
+// TMPDIR where it names a folder, else the system's /tmp.
+void TestPrivateFolder::temporaryFolder()
+{
+    QFETCH(QString, tmpdir);
+    QFETCH(bool, taken);
+    QVERIFY(m_temp->AsNobody(QStringLiteral("touch file")));
+    const QByteArray old = qgetenv("TMPDIR");
+    auto restore = qScopeGuard([&] {
+        if (old.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", old);
+    });
+    if (tmpdir == QLatin1String("-"))
+        qunsetenv("TMPDIR");
+    else if (tmpdir == QLatin1String("."))
+        qputenv("TMPDIR", "tmp");
+    else
+        qputenv("TMPDIR", QFile::encodeName(tmpdir.isEmpty() ? m_temp->Path() : m_temp->FilePath(tmpdir)));
+    QCOMPARE(PrivateFolder::TemporaryFolder(), taken ? m_temp->Path() : QStringLiteral("/tmp"));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestPrivateFolder)
