@@ -65,6 +65,10 @@ inline QList<RefusedForm> RefusedForms()
         {"a content model 100,000 deep", NestedContentModel(100000), "holds a document type with declarations"},
         // The form loader reads each attribute against every one before it: 100,000 took 19 s.
         {"100,000 attributes", WideDesignerForm(100000), "holds an element with more than 64 attributes"},
+        // 8 kB on the wire; its tree, built to check it, took the server 0.5 GB (3.7 GB at 64 MiB).
+        {"a compressed form of 2,000,000 elements",
+         qCompress("<?xml version=\"1.0\"?>\n<terminal><configuration/>" + QByteArray("<b/>").repeated(2000000) + "</terminal>\n", 9),
+         "holds more than 1000000 elements"},
         // The loader builds nothing from a form it reads only up to a fault, or without a widget.
         {"a Designer form cut short", designer + "<widget class=\"QWidget\" name=\"w\">\n",
          "holds neither a panel form nor a configuration"},

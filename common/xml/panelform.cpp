@@ -2,7 +2,6 @@
 
 #include "xml/xmlnesting.h"
 
-#include <QDomDocument>
 #include <QXmlStreamReader>
 
 namespace PanelForm {
@@ -20,9 +19,10 @@ Variant DetectVariant(const QByteArray& bytes)
 
 namespace {
 
-// What the form loader builds from a form it is let read: its reader (namespaces on) reads to the
-// end or to its first fault, which leaves no form at all, and only the widget the root "ui" holds
-// is built. A form cut short or without that widget leaves the position with an empty panel.
+// What the form loader builds from a form it is let read: its reader (namespaces on) reads the
+// root "ui" to its end (what follows it, the sections, is never read: they may hold "--"), and a
+// fault before that leaves no form at all; only the widget the root holds is built. A form cut
+// short or without that widget leaves the position with an empty panel.
 bool LoaderBuildsWidget(const QByteArray& bytes)
 {
     QXmlStreamReader reader(bytes);
@@ -35,13 +35,14 @@ bool LoaderBuildsWidget(const QByteArray& bytes)
             widget = widget || (depth == 2 && reader.name() == QLatin1String("widget"));
             break;
         case QXmlStreamReader::EndElement:
-            --depth;
+            if (--depth == 0)
+                return widget;
             break;
         default:
             break;
         }
     }
-    return widget && !reader.hasError();
+    return false;
 }
 
 } // namespace
@@ -54,10 +55,12 @@ bool HoldsPanel(const QByteArray& bytes, QString* refusal)
         reason = XmlNesting::Refusal(bytes);
         holds = reason.isEmpty() && LoaderBuildsWidget(bytes);
     } else {
-        QDomDocument document;
-        const XmlNesting::Read read = XmlNesting::ReadDocument(bytes, document, &reason);
-        holds = read == XmlNesting::Read::Ok &&
-                !document.elementsByTagName(QStringLiteral("configuration")).isEmpty();
+        // Without the tree: the check must not cost what the tree costs (the server checks what
+        // it passes on; the GUI builds the tree once, when it reloads).
+        bool configuration = false;
+        const XmlNesting::Read read =
+            XmlNesting::Probe(bytes, &reason, XmlNesting::MaxDepth, QStringLiteral("configuration"), &configuration);
+        holds = read == XmlNesting::Read::Ok && configuration;
         if (!XmlNesting::Refused(read))
             reason.clear();
     }

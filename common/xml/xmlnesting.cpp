@@ -26,6 +26,25 @@ QString TooDeep(int limit)
 
 const QString DeclaresTypes = QStringLiteral("a document type with declarations");
 
+QString TooMany()
+{
+    return QStringLiteral("more than %1 elements").arg(MaxElements);
+}
+
+QString RefusalText(Read refused, int limit)
+{
+    switch (refused) {
+    case Read::TooDeep:
+        return TooDeep(limit);
+    case Read::TooMany:
+        return TooMany();
+    case Read::Declarations:
+        return DeclaresTypes;
+    default:
+        return QString();
+    }
+}
+
 // Passes every event of the tree parser's reader on to the tree builder, and stops the reader at
 // the first element past the limit and at the first declaration. The tree is built in the same
 // read that bounds it: no event reaches the builder that the bound has not seen.
@@ -62,6 +81,8 @@ public:
     {
         if (++m_depth > m_limit)
             return refuse(Read::TooDeep);
+        if (++m_elements > MaxElements)
+            return refuse(Read::TooMany);
         return !content || content->startElement(uri, local, name, atts);
     }
     bool endElement(const QString& uri, const QString& local, const QString& name) override
@@ -116,14 +137,7 @@ public:
     // The reader's message for the event that stopped it.
     QString errorString() const override
     {
-        switch (m_refused) {
-        case Read::TooDeep:
-            return TooDeep(m_limit);
-        case Read::Declarations:
-            return DeclaresTypes;
-        default:
-            return QXmlDefaultHandler::errorString();
-        }
+        return m_refused == Read::Ok ? QXmlDefaultHandler::errorString() : RefusalText(m_refused, m_limit);
     }
 
 private:
@@ -136,6 +150,7 @@ private:
 
     const int m_limit;
     int m_depth = 0;
+    int m_elements = 0;
     Read m_refused = Read::Ok;
 };
 
@@ -352,7 +367,8 @@ bool IsBlank(ushort c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 // What a stream reader pays for beyond the length of the text: each attribute of a start tag is
 // checked against every one before it (100,000 of them, 1 MB, took 19 s), and with namespaces on
 // (the form loader's reader) every name is looked up among the declarations in scope (4 on each
-// of 255 levels cost 0.4 s a MB). One pass over the markup: comments, CDATA and instructions are
+// of 255 levels cost 0.4 s a MB); what its user builds of it grows with the elements. One pass
+// over the markup: comments, CDATA and instructions are
 // passed over as the reader passes them, and the attributes of a start tag are counted by their
 // "=" outside the quoted values, where XML allows "=" only there. Bytes that are not well-formed
 // are read only up to their first fault, where the reader stops too.
@@ -360,6 +376,7 @@ template <typename Char>
 QString MarkupRefusal(const Char* at, const Char* end)
 {
     int namespaces = 0;
+    int elements = 0;
     while (at < end) {
         while (at < end && Unit(*at) != '<')
             ++at;
@@ -381,6 +398,8 @@ QString MarkupRefusal(const Char* at, const Char* end)
         // A tag, or a document type (without a subset: one is refused before), to its ">"
         // outside the quoted values.
         const bool startTag = at < end && Unit(*at) != '!' && Unit(*at) != '/';
+        if (startTag && ++elements > MaxElements)
+            return TooMany();
         int attributes = 0;
         ushort quote = 0;
         const Char* word = nullptr; // the name being read, or the last one read
@@ -578,7 +597,7 @@ Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reas
     if (refused != Read::Ok) {
         document = QDomDocument();
         if (reason)
-            *reason = refused == Read::TooDeep ? TooDeep(limit) : DeclaresTypes;
+            *reason = RefusalText(refused, limit);
         return refused;
     }
     if (blanks == LeafBlanks::Kept)
@@ -586,6 +605,71 @@ Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reas
     if (!read) {
         if (reason)
             *reason = OnePass(QStringLiteral("%1 (line %2)"), message, line);
+        return Read::NotWellFormed;
+    }
+    if (reason)
+        reason->clear();
+    return Read::Ok;
+}
+
+namespace {
+
+// Watches the events of a read without a tree: whether an element of a name comes, and the
+// reader's message and line for the fault that ends it.
+class ProbeHandler : public QXmlDefaultHandler
+{
+public:
+    explicit ProbeHandler(const QString& element)
+        : m_element(element)
+    {
+    }
+
+    bool found = false;
+    QString message;
+    int line = 0;
+
+    bool startElement(const QString&, const QString&, const QString& name, const QXmlAttributes&) override
+    {
+        found = found || (!m_element.isEmpty() && name == m_element);
+        return true;
+    }
+    bool fatalError(const QXmlParseException& exception) override
+    {
+        message = exception.message();
+        line = exception.lineNumber();
+        return false;
+    }
+
+private:
+    const QString m_element;
+};
+
+} // namespace
+
+Read Probe(const QByteArray& bytes, QString* reason, int limit, const QString& element, bool* found)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    PrologGuard source(&buffer);
+    BoundedReader reader(limit, true);
+    ProbeHandler handler(element);
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&handler);
+    const bool read = reader.parse(&source, false);
+    if (found)
+        *found = handler.found;
+    const Read refused = source.refused() ? Read::Declarations : reader.refused();
+    if (refused != Read::Ok) {
+        if (reason)
+            *reason = RefusalText(refused, limit);
+        if (found)
+            *found = false;
+        return refused;
+    }
+    if (!read) {
+        if (reason)
+            *reason = OnePass(QStringLiteral("%1 (line %2)"), handler.message, handler.line);
         return Read::NotWellFormed;
     }
     if (reason)

@@ -91,6 +91,9 @@ void TestXmlNesting::entitiesWidthAndAttributes_data()
     laughs += "]><r>&l10;</r>";
     QTest::newRow("entities of entities") << laughs << int(XmlNesting::Read::Declarations);
     QTest::newRow("100,000 siblings") << "<r>" + QByteArray("<a/>").repeated(100000) + "</r>" << int(XmlNesting::Read::Ok);
+    // The tree of a 64 MiB form of empty elements took 3.7 GB.
+    QTest::newRow("elements one past the bound")
+        << "<r>" + QByteArray("<a/>").repeated(XmlNesting::MaxElements) + "</r>" << int(XmlNesting::Read::TooMany);
     QByteArray attributes = "<r";
     for (int i = 0; i < 20000; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"1\"";
@@ -113,9 +116,17 @@ void TestXmlNesting::entitiesWidthAndAttributes()
     QElapsedTimer timer;
     timer.start();
     const XmlNesting::Read got = XmlNesting::ReadDocument(document, tree, &reason);
-    qInfo("%lld ms: %s", timer.elapsed(), qPrintable(reason));
+    const qint64 treeMs = timer.restart();
+    // The same answer without the tree, and the stream bound's for what it reads.
+    QString probed;
+    const XmlNesting::Read withoutTree = XmlNesting::Probe(document, &probed);
+    const qint64 probeMs = timer.elapsed();
+    qInfo("tree %lld ms, without it %lld ms: %s", treeMs, probeMs, qPrintable(reason));
     QCOMPARE(int(got), read);
-    QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(int(withoutTree), read);
+    QCOMPARE(probed, reason);
+    QVERIFY2(treeMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(treeMs)));
+    QVERIFY2(probeMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(probeMs)));
 }
 
 void TestXmlNesting::declarationsAreRefusedAtOnce_data()
@@ -243,6 +254,9 @@ void TestXmlNesting::streamReaderPaysForTheLengthAlone_data()
     QTest::newRow("16 namespace declarations on each of 255 levels") << NamespacesForm(255, 16, 250000) << true << true;
     QTest::newRow("64 namespace declarations") << NamespacesForm(16, 4, 250000) << false << true;
     QTest::newRow("65 namespace declarations") << NamespacesForm(13, 5, 1) << true << true;
+    QTest::newRow("elements one past the bound")
+        << "<?xml version=\"1.0\"?>\n<ui version=\"4.0\">" + QByteArray("<a/>").repeated(XmlNesting::MaxElements) + "</ui>\n"
+        << true << true;
     // Text, comments (the panel's sections), CDATA and instructions hold "=" freely.
     QByteArray pairs;
     for (int i = 0; i < 100000; ++i)
