@@ -161,6 +161,9 @@ public:
     bool readConfigSection(const QString& name, QString& text);
     void reloadUi(int mode);
     QWidget* loadUiForm();
+    // Why the form loader builds no panel from a Designer form (the loader's words); empty when
+    // it does, and for an XML configuration.
+    QString formLoaderRefusal(const QByteArray& form) const;
     QWidget* buildUiFromConfiguration();
     void switchRole(const QString& role, bool forceRestart);
     void reloadConferenceRoomSources();

@@ -1,6 +1,7 @@
 // The main window against the scripted P1 peer: first start, status events, network and
 // power indicators, the configuration update with its bounded wait, and the link loss.
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -87,6 +88,7 @@
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
 #include "zurvtabwidget.h"
+#include "xml/panelform.h"
 
 using namespace P1Protocol;
 
@@ -160,6 +162,8 @@ private slots:
     void updateWithoutAFormIsBounded();
     void updateEndsWithItsForm_data();
     void updateEndsWithItsForm();
+    void formChecksAndTheLoader_data();
+    void formChecksAndTheLoader();
     void manualUpdateWaitsForOperator();
     void lockDisablesToolbarButLockButton();
     void linkLossResetsAndRedials();
@@ -665,6 +669,7 @@ void TestTerminalMain::updateEndsWithItsForm_data()
     QTest::newRow("a form that keeps coming slowly") << QStringLiteral("slowly");
     QTest::newRow("a form that stops after its first frame") << QStringLiteral("stopping");
     QTest::newRow("the server answering the request with an error") << QStringLiteral("refusing");
+    QTest::newRow("a form the loader cannot read") << QStringLiteral("unreadable");
 }
 
 // The update waits for its form as long as frames keep coming, each within the update's limit,
@@ -682,9 +687,12 @@ void TestTerminalMain::updateEndsWithItsForm()
     if (serving != QLatin1String("refusing"))
         m_window->updateLimitMs = TestSupport::ScaledMs(1500);
     const int limit = m_window->updateLimitMs;
-    // Four frames of the server's size.
-    const QByteArray next = PanelForms::plainForm(PanelForms::callButton("c2", "New", 10, 10),
-                                      {qMakePair(QByteArray("pb"), QByteArray(3 * P1ScriptedPeer::ChunkSize, 'p'))});
+    // Four frames of the server's size; or a form that passes the server's check, with an element
+    // the form loader does not know.
+    const QByteArray next = serving == QLatin1String("unreadable")
+        ? PanelForms::plainForm(PanelForms::callButton("c2", "New", 10, 10) + "<bogus/>")
+        : PanelForms::plainForm(PanelForms::callButton("c2", "New", 10, 10),
+                                {qMakePair(QByteArray("pb"), QByteArray(3 * P1ScriptedPeer::ChunkSize, 'p'))});
     m_peer->SetForm(QByteArray());
     m_log.clear();
     const int from = m_peer->Received().size();
@@ -702,7 +710,7 @@ void TestTerminalMain::updateEndsWithItsForm()
     const quint32 cid = readUInt32LE(m_peer->Received().at(request), 2);
     const quint32 total = quint32(next.size());
     const quint32 count = (total + P1ScriptedPeer::ChunkSize - 1) / P1ScriptedPeer::ChunkSize;
-    QCOMPARE(count, 4u);
+    QCOMPARE(count, serving == QLatin1String("unreadable") ? 1u : 4u);
     const auto frame = [&](quint32 n) {
         return P1Records::formChunk(cid, n + 1, count, total,
                                     n < count ? next.mid(int(n) * P1ScriptedPeer::ChunkSize, P1ScriptedPeer::ChunkSize)
@@ -726,7 +734,10 @@ void TestTerminalMain::updateEndsWithItsForm()
         QVERIFY(unlocked());
         return;
     }
-    if (serving == QLatin1String("refusing")) {
+    if (serving == QLatin1String("unreadable")) {
+        QVERIFY(m_peer->Inject(frame(0)));
+        QVERIFY(m_peer->Inject(frame(1)));
+    } else if (serving == QLatin1String("refusing")) {
         P1Result answer;
         answer.head.cid = cid;
         answer.result = P1R_USER_INTERFACE_NOT_ACCESSIBLE;
@@ -743,6 +754,10 @@ void TestTerminalMain::updateEndsWithItsForm()
         QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(failures.first().contains(QStringLiteral("the server sends no configuration (1: File not found)")),
                  qPrintable(failures.first()));
+    } else if (serving == QLatin1String("unreadable")) {
+        QVERIFY2(failures.first().contains(QStringLiteral("holds a form the form loader builds no panel from (")) &&
+                     failures.first().contains(QStringLiteral("Unexpected element bogus")),
+                 qPrintable(failures.first()));
     } else {
         // A coarse timer fires up to 5 % early.
         QVERIFY2(clock.elapsed() >= limit * 9 / 10, qPrintable(QString::number(clock.elapsed())));
@@ -755,8 +770,53 @@ void TestTerminalMain::updateEndsWithItsForm()
     }
     QCOMPARE(m_log.filter(ready).size(), 1);
     QCOMPARE(ReadAll(uiConfigFilePath), first);
+    QCOMPARE(PanelButtonIds(), QStringList{QStringLiteral("c1")});
     QVERIFY(!m_window->p1Processor()->reloadPending);
     QVERIFY(unlocked());
+}
+
+void TestTerminalMain::formChecksAndTheLoader_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<bool>("serverTakes"); // the check the server and the GUI share
+    QTest::addColumn<bool>("loaderBuilds");
+    const QByteArray button = PanelForms::callButton("c1", "Key", 10, 10);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    QTest::newRow("a panel") << PanelForms::plainForm(button) << true << true;
+    QTest::newRow("sections holding -- after the form")
+        << PanelForms::plainForm(button) + "\n<!--\n<pb>a -- b</pb>\n-->\n" << true << true;
+    QTest::newRow("a namespace prefix")
+        << head + "<x:ui xmlns:x=\"u\" version=\"4.0\"><x:widget class=\"QWidget\" name=\"w\"/></x:ui>" << true << true;
+    QTest::newRow("cut short") << head + "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"w\">" << false << false;
+    QTest::newRow("no widget") << head + "<ui version=\"4.0\"><class>Panel</class></ui>" << false << false;
+    // The loader's grammar, which the server cannot judge (it has no loader): the GUI does.
+    QTest::newRow("an element the loader does not know") << PanelForms::plainForm(button + "<bogus/>") << true << false;
+    QTest::newRow("an element of ui the loader does not know")
+        << head + "<ui version=\"4.0\"><html/><widget class=\"QWidget\" name=\"w\"/></ui>" << true << false;
+    QTest::newRow("an attribute the loader does not know")
+        << head + "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"w\" junk=\"1\"/></ui>" << true << false;
+    QTest::newRow("a class the loader cannot create")
+        << head + "<ui version=\"4.0\"><widget class=\"NoSuchClass\" name=\"w\"/></ui>" << true << false;
+    QTest::newRow("a property value of no type")
+        << PanelForms::plainForm(button + "<property name=\"x\"><bogus>1</bogus></property>") << true << false;
+}
+
+// The server takes a form its GUI would store by the check they share; the GUI stores only what
+// its form loader builds a panel from: never a form that leaves the position with an empty
+// panel, which then stays, as the old one does, for the update to end as a failed one.
+void TestTerminalMain::formChecksAndTheLoader()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(bool, serverTakes);
+    QFETCH(bool, loaderBuilds);
+    QVERIFY(Start());
+    QBuffer buffer(&form);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const std::unique_ptr<QWidget> built(m_window->formLoader()->load(&buffer, nullptr));
+    QCOMPARE(bool(built), loaderBuilds);
+    QCOMPARE(PanelForm::Unpack(form, nullptr, nullptr) == PanelForm::Check::Ok, serverTakes);
+    const QString refusal = m_window->p1Processor()->formRefusal(form);
+    QCOMPARE(serverTakes && refusal.isEmpty(), serverTakes && loaderBuilds);
 }
 
 void TestTerminalMain::manualUpdateWaitsForOperator()

@@ -386,6 +386,13 @@ void TerminalP1Processor::storeConfig()
                        .arg(PanelForm::CheckText(check, refusal)));
         return;
     }
+    const QString unreadable = formRefusal ? formRefusal(form) : QString();
+    if (!unreadable.isEmpty()) {
+        failConfig(OnePass(QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds a form the "
+                                          "form loader builds no panel from (%2), the old one is kept"),
+                           configBuffer.size(), unreadable));
+        return;
+    }
     const QString path = configFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);

@@ -10,6 +10,8 @@
 #include "protocols/p1/p1protocol.h"
 #include "xml/panelform.h"
 
+#include <functional>
+
 class QTPKTClientTransport;
 class QTimerEvent;
 
@@ -32,6 +34,10 @@ public:
     // Defaults to the application's folder.
     void setProgramDirectory(const QString& directory);
     QString configFilePath() const;
+    // Why the window could not show a received form that the checks pass (its form loader reads
+    // a stricter grammar than the terminal server can judge); empty when it can. Asked before
+    // the form replaces the one kept.
+    std::function<QString(const QByteArray&)> formRefusal;
 
     uint nextCommandId();
 
