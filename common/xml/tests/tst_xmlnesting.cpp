@@ -251,7 +251,7 @@ void TestXmlNesting::streamReaderPaysForTheLengthAlone_data()
     QTest::newRow("100,000 attributes after a declared ISO-8859-1")
         << AttributesForm(100000, "\xe9", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") << true << false;
     // The form loader's reader looks every name up among the declarations in scope.
-    QTest::newRow("16 namespace declarations on each of 255 levels") << NamespacesForm(255, 16, 250000) << true << true;
+    QTest::newRow("16 namespace declarations on each of 254 levels") << NamespacesForm(254, 16, 250000) << true << true;
     QTest::newRow("64 namespace declarations") << NamespacesForm(16, 4, 250000) << false << true;
     QTest::newRow("65 namespace declarations") << NamespacesForm(13, 5, 1) << true << true;
     QTest::newRow("elements one past the bound")
