@@ -529,6 +529,25 @@ void DropLayout(QDomDocument& document)
     }
 }
 
+// The answer of a read by the bounded parser: the bound's refusal, else the parser's fault (its
+// message and line), else Ok; reason says which.
+Read Answer(Read refused, bool read, const QString& message, int line, int limit, QString* reason)
+{
+    if (refused != Read::Ok) {
+        if (reason)
+            *reason = RefusalText(refused, limit);
+        return refused;
+    }
+    if (!read) {
+        if (reason)
+            *reason = OnePass(QStringLiteral("%1 (line %2)"), message, line);
+        return Read::NotWellFormed;
+    }
+    if (reason)
+        reason->clear();
+    return Read::Ok;
+}
+
 } // namespace
 
 int Depth(const QByteArray& bytes, int limit)
@@ -594,22 +613,11 @@ Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reas
     int line = 0;
     const bool read = document.setContent(&source, &reader, &message, &line);
     const Read refused = source.refused() ? Read::Declarations : reader.refused();
-    if (refused != Read::Ok) {
+    if (refused != Read::Ok)
         document = QDomDocument();
-        if (reason)
-            *reason = RefusalText(refused, limit);
-        return refused;
-    }
-    if (blanks == LeafBlanks::Kept)
+    else if (blanks == LeafBlanks::Kept)
         DropLayout(document);
-    if (!read) {
-        if (reason)
-            *reason = OnePass(QStringLiteral("%1 (line %2)"), message, line);
-        return Read::NotWellFormed;
-    }
-    if (reason)
-        reason->clear();
-    return Read::Ok;
+    return Answer(refused, read, message, line, limit, reason);
 }
 
 namespace {
@@ -660,21 +668,9 @@ Read Probe(const QByteArray& bytes, QString* reason, int limit, const QString& e
     if (found)
         *found = handler.found;
     const Read refused = source.refused() ? Read::Declarations : reader.refused();
-    if (refused != Read::Ok) {
-        if (reason)
-            *reason = RefusalText(refused, limit);
-        if (found)
-            *found = false;
-        return refused;
-    }
-    if (!read) {
-        if (reason)
-            *reason = OnePass(QStringLiteral("%1 (line %2)"), handler.message, handler.line);
-        return Read::NotWellFormed;
-    }
-    if (reason)
-        reason->clear();
-    return Read::Ok;
+    if (found && refused != Read::Ok)
+        *found = false;
+    return Answer(refused, read, handler.message, handler.line, limit, reason);
 }
 
 } // namespace XmlNesting
