@@ -46,7 +46,7 @@ QString RefusalText(Read refused, int limit)
 }
 
 // Passes every event of the tree parser's reader on to the tree builder, and stops the reader at
-// the first element past the limit and at the first declaration. The tree is built in the same
+// the first element past the limit or past MaxElements and at the first declaration. The tree is built in the same
 // read that bounds it: no event reaches the builder that the bound has not seen.
 class BoundedRelay : public QXmlDefaultHandler
 {
@@ -211,11 +211,11 @@ private:
                 // Its end is a "--" after this one.
                 m_word.clear();
                 m_state = State::Comment;
-            }
-            else if (m_word == doctype)
+            } else if (m_word == doctype) {
                 m_state = State::DocumentType;
-            else if (!doctype.startsWith(m_word) && m_word != QLatin1String("-"))
+            } else if (!doctype.startsWith(m_word) && m_word != QLatin1String("-")) {
                 m_state = State::Body;
+            }
             m_quote = QChar();
             break;
         }
@@ -368,10 +368,10 @@ bool IsBlank(ushort c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 // checked against every one before it (100,000 of them, 1 MB, took 19 s), and with namespaces on
 // (the form loader's reader) every name is looked up among the declarations in scope (4 on each
 // of 255 levels cost 0.4 s a MB); what its user builds of it grows with the elements. One pass
-// over the markup: comments, CDATA and instructions are
-// passed over as the reader passes them, and the attributes of a start tag are counted by their
-// "=" outside the quoted values, where XML allows "=" only there. Bytes that are not well-formed
-// are read only up to their first fault, where the reader stops too.
+// over the markup: comments, CDATA and instructions are passed over as the reader passes them,
+// and the attributes of a start tag are counted by their "=" outside the quoted values, where XML
+// allows "=" only there. Bytes that are not well-formed are read only up to their first fault,
+// where the reader stops too.
 template <typename Char>
 QString MarkupRefusal(const Char* at, const Char* end)
 {

@@ -14,7 +14,8 @@ class QDomDocument;
 // declarations (16,000 chained ones, 426 kB, held a GUI thread 33 s before any element), the
 // stream reader with the square of the attribute-list declarations (64,000 took 7.8 s). No
 // document of the system declares anything (the control GUI's exports carry a bare
-// "<!DOCTYPE name>"), so an outside document that does is refused at its first declaration.
+// "<!DOCTYPE name>"), so an outside document that does is refused where its internal subset
+// begins.
 namespace XmlNesting {
 
 // Far above any document of the system (a panel form nests some 20 deep); at this depth a tree

@@ -244,13 +244,12 @@ void TerminalP1Processor::onTCPServerDataReceived(QByteArray data)
     case 2:
         setupChanged(data);
         break;
-    case 3:
+    case 3: {
         // Without a complete error code there is nothing to report.
         if (data.size() < P1HeaderSize + 4) {
             decodingFailed(head, data.size());
             break;
         }
-    {
         const uint code = readUInt32LE(data, P1HeaderSize);
         const QString text = utf8TextFromZeroPadded(data.mid(14));
         // The server's answer to the form asked for, when it cannot send one (no file, too many
