@@ -15,7 +15,7 @@ set(ZEDI_TEST_COSTS
   tst_p7configcontroller 26
   tst_mainwindow 60 tst_terminaleditorsip 10 tst_terminalchannelmanager 10 tst_scheme 10
   tst_p1exposure 10 tst_devicewebview 10 tst_collectorsnmp 10 tst_sipexposure 150 tst_linkreturn 70
-  tst_panelnesting 40 tst_positionpair 90 tst_controldbattach 25 tst_sipattacks 300 tst_sipcrowds 170 tst_sipdialogs 40)
+  tst_panelnesting 40 tst_refusedupdate 35 tst_positionpair 90 tst_controldbattach 25 tst_sipattacks 300 tst_sipcrowds 170 tst_sipdialogs 40)
 
 # zedi_test_cost(name): sets the listed cost of the test "name", defined in the calling folder.
 function(zedi_test_cost name)

@@ -1,7 +1,8 @@
 // Outside XML documents: the depth bound and the parsers it guards agree on any bytes. A tree the
 // bound lets through is never deeper than the bound; a document it refuses for depth is one the
 // tree parser reads deeper, or cannot read; a stream reader (the form loader's, namespaces on)
-// never goes deeper than the stream bound lets it; and no bound holds the thread long.
+// never goes deeper than the stream bound lets it; and neither a bound nor the loader's reading
+// of what it lets through holds the thread long.
 #include "testsupport/lenientxml.h"
 #include "xml/xmlnesting.h"
 
@@ -47,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const double start = ThreadCpuMs();
         QDomDocument document;
         const XmlNesting::Read read = XmlNesting::ReadDocument(bytes, document, nullptr, limit);
-        const bool streamRefused = XmlNesting::Depth(bytes, limit) > limit;
-        // A sanitizer build is slow; a bound that holds a GUI thread this long is a finding.
+        const bool streamRefused = !XmlNesting::Refusal(bytes, limit).isEmpty();
+        // What the stream bound lets through costs the form loader's reader its length alone.
+        const int loaderDepth = streamRefused ? 0 : LoaderDepth(bytes, limit);
+        // A sanitizer build is slow; a bound (or what it lets through) that holds a GUI thread
+        // this long is a finding.
         if (ThreadCpuMs() - start > 250)
             abort();
         if (read == XmlNesting::Read::Ok && TestSupport::TreeDepth(document) > limit)
@@ -59,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (plain.setContent(bytes, false) && TestSupport::TreeDepth(plain) <= limit)
                 abort();
         }
-        if (!streamRefused && LoaderDepth(bytes, limit) > limit)
+        if (!streamRefused && loaderDepth > limit)
             abort();
     }
     return 0;

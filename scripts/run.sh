@@ -129,34 +129,50 @@ descends_from_script() {
   return 1
 }
 # earlier_left LISTING: the refusal beside programs of an earlier demo whose script has ended, with
-# one command that ends them in an order that works: the sound server last (ended with them, the
-# terminal servers hang 10 to 30 s in their stop, and a start meanwhile is refused again). The
-# ready file such a demo left is stale: it goes, so that nothing reads the demo as up.
+# one command that ends them in an order that works, as the script's own stop does: SIGTERM, and
+# SIGKILL for what still runs 15 s later (run as given, the command returns however a program
+# hangs in its stop), the sound server last (ended with them, the terminal servers hang 10 to 30 s
+# in their stop, and a start meanwhile is refused again). An installation the script left running
+# (apt-get, dpkg) is waited for, never ended: ended half-way it leaves the packages half-installed.
+# The ready file such a demo left is stale: it goes, so that nothing reads the demo as up.
 earlier_left() {
-  local p command first= last= how
+  local p command first= last= busy= how=
   while read -r p command; do
     p=${p%:}
     case "$command" in
     pulseaudio\ * | */pulseaudio\ *) last="$last $p" ;;
-    *) first="$first $p" ;;
+    *)
+      if grep -Eq '(^|[ /])(apt|apt-get|aptitude|dpkg)( |$)|install-deps\.sh' <<<"$command"; then
+        busy="$busy $p"
+      else
+        first="$first $p"
+      fi
+      ;;
     esac
   done <<<"$1"
-  first=${first# } last=${last# }
-  if [ -n "$first" ] && [ -n "$last" ]; then
-    how="kill $first; while kill -0 $first 2>/dev/null; do sleep 1; done; kill $last"
-  else
-    how="kill $first$last"
+  first=${first# } last=${last# } busy=${busy# }
+  if [ -n "$first" ]; then
+    how="kill $first; for i in \$(seq 15); do kill -0 $first 2>/dev/null || break; sleep 1; done; kill -9 $first 2>/dev/null"
+    [ -z "$last" ] || how="$how; kill $last"
+  elif [ -n "$last" ]; then
+    how="kill $last"
   fi
   rm -f "$rundir/ready"
-  if [ -z "$first$last" ]; then
+  if [ -z "$first$last$busy" ]; then
     echo "run.sh: a program this start cannot see (another process namespace) holds $lock: end it, then start" >&2
     echo "  the demo again. Nothing was changed, but for the stale $rundir/ready, removed." >&2
     return
   fi
   echo "run.sh: programs of an earlier demo, whose script has ended, still run from $rundir:" >&2
   echo "$1" >&2
-  echo "  End them, the sound server last (this waits for the others to end first):" >&2
-  echo "    $how" >&2
+  if [ -n "$busy" ]; then
+    echo "  The installation of its packages still runs ($busy): let it end, it may take minutes (ended" >&2
+    echo "  half-way, it leaves the packages half-installed)." >&2
+  fi
+  if [ -n "$how" ]; then
+    echo "  End them, the sound server last (this waits for the others to end first, at most 15 s):" >&2
+    echo "    $how" >&2
+  fi
   echo "  then start it again. Nothing was changed, but for the stale $rundir/ready, removed." >&2
 }
 if ! flock -n 9; then

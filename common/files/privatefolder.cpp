@@ -265,6 +265,15 @@ QString MakeRecordedFolder(const QString& record, const QString& parent, const Q
 
 } // namespace
 
+QString TemporaryFolder()
+{
+    const QString temp = qEnvironmentVariable("TMPDIR");
+    struct stat st {};
+    if (temp.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(temp).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return QDir::cleanPath(temp);
+    return QStringLiteral("/tmp");
+}
+
 Place Existing(const QString& path)
 {
     Place place;
@@ -302,20 +311,20 @@ Place Prepare(const QString& wanted, const QString& recordFolder)
     }
 
     // The record is looked for first: a folder made while the wanted one was another account's
-    // stays the place of this account's programs, also once the wanted one is free.
+    // stays the place of this account's programs, also once the wanted one is free. Home first,
+    // then the program's folder: one that cannot take a record (a read-only home) passes the
+    // record on to the next.
     QStringList recordsRefused;
-    QString record;
+    QStringList records;
     for (const QString& candidate : {HomeFolder(), recordFolder}) {
         QString refused;
         const QString folder = RecordFolder(candidate, &refused);
-        if (folder.isEmpty()) {
+        if (folder.isEmpty())
             recordsRefused << refused;
-            continue;
-        }
-        record = JoinPath(folder, QLatin1Char('.') + name + QStringLiteral(".folder"));
-        break;
+        else
+            records << JoinPath(folder, QLatin1Char('.') + name + QStringLiteral(".folder"));
     }
-    if (!record.isEmpty()) {
+    for (const QString& record : qAsConst(records)) {
         place.path = RecordedFolder(record, parent, name);
         if (!place.path.isEmpty()) {
             place.passedOver = WhyNotOwnFolder(JoinPath(parent, name), false);
@@ -334,15 +343,20 @@ Place Prepare(const QString& wanted, const QString& recordFolder)
         place.path = folder;
         return place;
     }
-    if (record.isEmpty()) {
+    if (records.isEmpty()) {
         place.error = QStringLiteral("%1, and no other folder can be recorded (%2)").arg(passedOver, recordsRefused.join(QStringLiteral("; ")));
         return place;
     }
-    place.path = MakeRecordedFolder(record, parent, name, &why);
-    if (place.path.isEmpty())
-        place.error = QStringLiteral("%1, and no other folder can be made: %2").arg(passedOver, why);
-    else
-        place.passedOver = passedOver;
+    QStringList failures;
+    for (const QString& record : qAsConst(records)) {
+        place.path = MakeRecordedFolder(record, parent, name, &why);
+        if (!place.path.isEmpty()) {
+            place.passedOver = passedOver;
+            return place;
+        }
+        failures << why;
+    }
+    place.error = QStringLiteral("%1, and no other folder can be made: %2").arg(passedOver, failures.join(QStringLiteral("; ")));
     return place;
 }
 

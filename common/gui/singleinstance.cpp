@@ -118,7 +118,7 @@ QString SingleInstance::runtimeDirectory(QString* error)
     }
     // No private runtime folder (a start without a login session, as the services and the demo
     // start the GUIs): one of this account's in the temporary folder, never the shared one.
-    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("zedi-gui-%1").arg(::getuid()));
+    const QString own = QDir(PrivateFolder::TemporaryFolder()).filePath(QStringLiteral("zedi-gui-%1").arg(::getuid()));
     const PrivateFolder::Place place = PrivateFolder::Prepare(
         own, QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
     if (!place.passedOver.isEmpty())

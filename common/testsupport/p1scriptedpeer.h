@@ -115,6 +115,19 @@ inline QByteArray setupNotice(quint8 type, quint8 status)
     return bytes(rec);
 }
 
+// A frame of the panel form the server sends in answer to the request cid (the closing one
+// without data).
+inline QByteArray formChunk(quint32 cid, quint32 number, quint32 count, quint32 total, const QByteArray& data)
+{
+    P1Protocol::P1UISetupChunk rec;
+    rec.head.cid = cid;
+    rec.chunkNumber = number;
+    rec.chunkCount = count;
+    rec.totalSize = total;
+    rec.data = data;
+    return bytes(rec);
+}
+
 // A call coming in, as the server announces it (signalling Incoming, no media yet).
 inline P1Protocol::P1StatusChannel incomingCall(quint32 session, const QByteArray& caller, const QByteArray& called)
 {

@@ -2,7 +2,6 @@
 
 #include "xml/xmlnesting.h"
 
-#include <QDomDocument>
 #include <QXmlStreamReader>
 
 namespace PanelForm {
@@ -18,18 +17,50 @@ Variant DetectVariant(const QByteArray& bytes)
     return Variant::Xml;
 }
 
+namespace {
+
+// What the form loader builds from a form it is let read: its reader (namespaces on) reads the
+// root "ui" to its end (what follows it, the sections, is never read: they may hold "--"), and a
+// fault before that leaves no form at all; only the widget the root holds is built. A form cut
+// short or without that widget leaves the position with an empty panel.
+bool LoaderBuildsWidget(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    bool widget = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            widget = widget || (depth == 2 && reader.name() == QLatin1String("widget"));
+            break;
+        case QXmlStreamReader::EndElement:
+            if (--depth == 0)
+                return widget;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool HoldsPanel(const QByteArray& bytes, QString* refusal)
 {
     QString reason;
     bool holds = false;
     if (DetectVariant(bytes) == Variant::Form) {
         reason = XmlNesting::Refusal(bytes);
-        holds = reason.isEmpty();
+        holds = reason.isEmpty() && LoaderBuildsWidget(bytes);
     } else {
-        QDomDocument document;
-        const XmlNesting::Read read = XmlNesting::ReadDocument(bytes, document, &reason);
-        holds = read == XmlNesting::Read::Ok &&
-                !document.elementsByTagName(QStringLiteral("configuration")).isEmpty();
+        // Without the tree: the check must not cost what the tree costs (the server checks what
+        // it passes on; the GUI builds the tree once, when it reloads).
+        bool configuration = false;
+        const XmlNesting::Read read =
+            XmlNesting::Probe(bytes, &reason, XmlNesting::MaxDepth, QStringLiteral("configuration"), &configuration);
+        holds = read == XmlNesting::Read::Ok && configuration;
         if (!XmlNesting::Refused(read))
             reason.clear();
     }

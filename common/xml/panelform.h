@@ -19,8 +19,9 @@ enum class Variant { Form, Xml };
 // the first element (XmlNesting::MaxPrologSize).
 Variant DetectVariant(const QByteArray& bytes);
 
-// Something worth installing: a form that its loader's bound passes, or an XML configuration that
-// the tree parser's bound passes and that holds a "configuration" element. refusal, when given,
+// Something worth installing: a form that its loader's bound passes and from which the loader
+// builds a panel (read to its end, a "widget" in its root), or an XML configuration that the
+// tree parser's bound passes and that holds a "configuration" element. refusal, when given,
 // gets the bound's reason (nesting, declarations) or stays empty when the bytes merely hold no
 // panel.
 bool HoldsPanel(const QByteArray& bytes, QString* refusal = nullptr);

@@ -779,7 +779,7 @@ void TestConferenceGui::panelForms_data()
 {
     QTest::addColumn<QByteArray>("form");
     QTest::addColumn<QString>("lastRole");
-    QTest::addColumn<QStringList>("phones");
+    QTest::addColumn<QStringList>("phones"); // none: the form is refused, and none was kept
     const QList<QByteArray> pages = {callButton("a1", "A", 10, 10), callButton("b1", "B", 10, 10)};
     QTest::newRow("stored role") << roleForm({"A", "B"}, "B", 0, pages, sections) << QStringLiteral("B")
                                  << QStringList({"b1"});
@@ -794,6 +794,7 @@ void TestConferenceGui::panelForms_data()
     QTest::newRow("rolestack not a stacked widget") << notStack << QString() << QStringList({"p1"});
     QByteArray broken = plainForm(callButton("p1", "P", 10, 10), sections);
     broken.replace("<widget class=\"QWidget\" name=\"Panel\">", "<widget class=\"NoSuchWidget\" name=\"Panel\">");
+    // Not stored: it would leave an empty panel, now and at every start.
     QTest::newRow("form the loader cannot build") << broken << QString() << QStringList();
 }
 
@@ -807,6 +808,15 @@ void TestConferenceGui::panelForms()
         settings->setValue(QStringLiteral("Misc/LastRole"), lastRole);
     }
     QVERIFY(StartWithForm(form));
+    if (phones.isEmpty()) {
+        QVERIFY(m_log.filter(QStringLiteral("0:CONFIG: Configuration update failed (Receiving config: error: the received "
+                                            "configuration (%1 bytes) holds a form the form loader builds no panel from")
+                                 .arg(form.size()))
+                    .size() == 1);
+        QVERIFY(!QFile::exists(uiConfigFilePath));
+        QVERIFY(!Sources());
+        return;
+    }
     QStackedWidget* stack = Sources();
     QVERIFY(stack);
     QCOMPARE(PageNames(stack), QStringList({"", "РАДИО", "ТЕЛ", "#"}));

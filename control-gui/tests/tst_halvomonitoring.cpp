@@ -326,7 +326,9 @@ void TestHalvoInside::hostileDatagrams_data()
             names += " a" + QByteArray::number(i) + "=''";
         return fill("<state_mgs" + names.left(names.lastIndexOf(' ', size - 12)), "", ">", size);
     };
-    QTest::newRow("attributes at the bound") << attributes(most) << "???|ok" << QString();
+    // More attributes on one element than any state has: passed over unread, as a state that
+    // declares anything is, the sender not taken.
+    QTest::newRow("attributes at the bound") << attributes(most) << "ok" << QString();
     QTest::newRow("attributes, largest datagram") << attributes(65000) << "ok" << dropped;
     QTest::newRow("nesting at the bound") << fill("<state_mgs><state>", "<a>", "", most) << "???|ok" << QString();
     QTest::newRow("nesting one past the bound") << fill("<state_mgs><state>", "<a>", "", most + 1) << "ok" << dropped;

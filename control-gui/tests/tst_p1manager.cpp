@@ -429,7 +429,8 @@ void TestP1Client::realServerSessionAndSetupStatus()
     // A panel form pushed over the control link waits for this client's approval: status 1.
     QTemporaryDir dir;
     QFile form(dir.filePath("form.ui"));
-    const QByteArray panel = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"/>\n";
+    const QByteArray panel =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><widget class=\"QWidget\" name=\"panel\"/></ui>\n";
     QVERIFY(form.open(QIODevice::WriteOnly) && form.write(panel) == panel.size());
     form.close();
     TerminalUpdater updater(QStringLiteral("127.0.0.1:%1").arg(server.P1Port()), nullptr);

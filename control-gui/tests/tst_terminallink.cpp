@@ -52,7 +52,8 @@ QByteArray pattern(int size, int seed = 0)
 // A panel form of that size that the position stores (the server refuses what its GUI would).
 QByteArray panelForm(int size)
 {
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Push</class><!--";
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>Push</class>"
+                            "<widget class=\"QWidget\" name=\"panel\"/><!--";
     const QByteArray tail = "--></ui>\n";
     QByteArray text(qMax(0, size - head.size() - tail.size()), 'x');
     for (int i = 0; i < text.size(); ++i)

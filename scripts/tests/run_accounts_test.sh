@@ -3,7 +3,8 @@
 # with sudo, then the user's without it, and the other way) and one whose programs still run
 # after their script ended. Each start is refused before it changes anything (but for a stale
 # ready file of an ended demo), with one message that says everything to do: both folders after a
-# sudo run, one command that ends the leftovers with the sound server last, which works when run;
+# sudo run, one command that ends the leftovers with the sound server last, which works when run
+# (also beside a program that hangs in its stop), an installation left running to be waited for;
 # once the programs have ended, a start goes past the check. And the scripts'
 # search path: a caller's PATH without the sbin folders (a plain su) still finds the system's
 # programs, the caller's folders first.
@@ -91,11 +92,15 @@ done
 # What a refusal beside an ended demo may change: only its stale ready file goes (and with it the
 # folder's own time).
 listing_but_ready() { listing "$1" | grep -v -e "^$1/ready " -e "^$1 "; }
+# advice PIDS [SOUND]: the command a refusal gives to end the programs, the sound server last.
+advice() {
+  echo "kill $1; for i in \$(seq 15); do kill -0 $1 2>/dev/null || break; sleep 1; done; kill -9 $1 2>/dev/null${2:+; kill $2}"
+}
 listing_but_ready "$folder" >"$scratch/before.txt"
 run_as root "$folder"
 code=$?
 if [ "$code" = 1 ] && grep -F "programs of an earlier demo, whose script has ended, still run from $folder" "$scratch/console.txt" >/dev/null &&
-  grep -E "^  $holder: sleep 300" "$scratch/console.txt" >/dev/null && grep -xF "    kill $holder" "$scratch/console.txt" >/dev/null &&
+  grep -E "^  $holder: sleep 300" "$scratch/console.txt" >/dev/null && grep -xF "    $(advice "$holder")" "$scratch/console.txt" >/dev/null &&
   listing_but_ready "$folder" | diff "$scratch/before.txt" - >/dev/null && [ ! -e "$folder/ready" ]; then
   pass "a start while a program of an ended demo holds the folder is refused, naming it, and changes nothing but its stale ready file"
 else
@@ -114,7 +119,7 @@ done
 run_as root "$folder"
 code=$?
 if [ "$code" = 1 ] && grep -E "^  $holder: sleep 301" "$scratch/console.txt" >/dev/null &&
-  grep -xF "    kill $holder" "$scratch/console.txt" >/dev/null && listing_but_ready "$folder" | diff "$scratch/before.txt" - >/dev/null; then
+  grep -xF "    $(advice "$holder")" "$scratch/console.txt" >/dev/null && listing_but_ready "$folder" | diff "$scratch/before.txt" - >/dev/null; then
   pass "a start beside a program of an ended demo that holds no lock is refused, naming it, and changes nothing"
 else
   fail "a start beside a lockless program left by an ended demo: exit code $code, console: $(cat "$scratch/console.txt")"
@@ -124,49 +129,87 @@ wait "$holder" 2>/dev/null
 holder=
 # A terminal server and the sound server left, as a killed script leaves them: one command, which
 # the refusal gives whole, ends them in an order that works: the sound server once the server has
-# ended (a server whose sound server ends under it hangs in its stop).
+# ended (a server whose sound server ends under it hangs in its stop); a server that hangs in its
+# stop all the same is ended by SIGKILL after 15 s, as the script's own stop does, so that the
+# command returns.
 mkdir -p "$scratch/bin"
 cp "$(command -v sleep)" "$scratch/bin/pulseaudio"
 cat >"$scratch/bin/zqv-terminal-server" <<'SERVER'
 #!/bin/bash
-# Ends a second after SIGTERM, noting whether the sound server still ran until then.
-trap 'sleep 1; if kill -0 "$(cat pulse.pid)" 2>/dev/null; then echo "stopped beside its sound server"; else echo "its sound server had gone"; fi >server.end; exit 0' TERM
+# Ends a second after SIGTERM, noting whether the sound server still ran until then; with
+# "--hang", never.
+if [ "$1" = --hang ]; then
+  trap '' TERM
+else
+  trap 'sleep 1; if kill -0 "$(cat pulse.pid)" 2>/dev/null; then echo "stopped beside its sound server"; else echo "its sound server had gone"; fi >server.end; exit 0' TERM
+fi
 while :; do sleep 0.1; done
 SERVER
 chmod 755 "$scratch/bin/zqv-terminal-server"
-(cd "$folder" && ZEDI_DEMO_OF="$folder" exec "$scratch/bin/pulseaudio" 302) &
-pulse=$!
-echo "$pulse" >"$folder/pulse.pid"
-(cd "$folder" && ZEDI_DEMO_OF="$folder" exec "$scratch/bin/zqv-terminal-server" --run) &
-server=$!
+for how in --run --hang; do
+  (cd "$folder" && ZEDI_DEMO_OF="$folder" exec "$scratch/bin/pulseaudio" 302) &
+  pulse=$!
+  echo "$pulse" >"$folder/pulse.pid"
+  (cd "$folder" && ZEDI_DEMO_OF="$folder" exec "$scratch/bin/zqv-terminal-server" "$how") &
+  server=$!
+  for _ in $(seq 1 50); do
+    grep -qF "zqv-terminal-server" "/proc/$server/cmdline" 2>/dev/null && [ "$(readlink "/proc/$pulse/exe")" = "$scratch/bin/pulseaudio" ] && break
+    sleep 0.1
+  done
+  echo "ready" >"$folder/ready"
+  run_as root "$folder"
+  code=$?
+  advised=$(sed -n 's/^    \(kill .*\)$/\1/p' "$scratch/console.txt")
+  if [ "$code" = 1 ] && [ ! -e "$folder/ready" ] && [ "$(grep -c "^    kill " "$scratch/console.txt")" = 1 ] &&
+    [ "$advised" = "$(advice "$server" "$pulse")" ]; then
+    pass "beside a terminal server ($how) and the sound server left the refusal gives one command, the sound server last: $advised"
+  else
+    fail "beside a terminal server ($how) and the sound server left: exit code $code, ready $(ls "$folder/ready" 2>&1), console: $(cat "$scratch/console.txt")"
+  fi
+  # The advised command as the user runs it: both end, the server before its sound server.
+  started=$SECONDS
+  (cd "$folder" && timeout 60 bash -c "$advised")
+  took=$((SECONDS - started))
+  left=
+  for p in "$server" "$pulse"; do
+    # A child of this test ended but not yet waited for is no program left.
+    state=$(ps -o stat= -p "$p" 2>/dev/null)
+    [ -z "$state" ] || [ "${state#Z}" != "$state" ] || left="$left $p"
+  done
+  if [ "$how" = --hang ]; then
+    ended=$([ "$took" -le 20 ] && echo "ended by SIGKILL")
+  else
+    ended=$(cat "$folder/server.end" 2>/dev/null)
+  fi
+  if [ -z "$left" ] && { [ "$ended" = "stopped beside its sound server" ] || [ "$ended" = "ended by SIGKILL" ]; }; then
+    pass "the advised command ends the terminal server ($how: $ended, $took s), then the sound server"
+  else
+    fail "the advised command ($advised) after $took s: still running:${left:- none}, the server: $(cat "$folder/server.end" 2>&1)"
+    kill -KILL "$server" "$pulse" 2>/dev/null
+  fi
+  wait "$server" "$pulse" 2>/dev/null
+  rm -f "$folder/pulse.pid" "$folder/server.end"
+done
+# The installation a script killed during it left running (its package tool holding the lock) is
+# waited for, not ended: the refusal names it and gives no command that ends it.
+cp "$(command -v sleep)" "$scratch/bin/dpkg"
+(cd "$folder" && exec 9<run.lock && ZEDI_DEMO_OF="$folder" exec "$scratch/bin/dpkg" 303) &
+installer=$!
 for _ in $(seq 1 50); do
-  grep -qF "zqv-terminal-server" "/proc/$server/cmdline" 2>/dev/null && [ "$(readlink "/proc/$pulse/exe")" = "$scratch/bin/pulseaudio" ] && break
+  [ "$(readlink "/proc/$installer/exe")" = "$scratch/bin/dpkg" ] && break
   sleep 0.1
 done
-echo "ready" >"$folder/ready"
 run_as root "$folder"
 code=$?
-advised=$(sed -n 's/^    \(kill .*\)$/\1/p' "$scratch/console.txt")
-if [ "$code" = 1 ] && [ ! -e "$folder/ready" ] && [ "$(grep -c "^    kill " "$scratch/console.txt")" = 1 ] &&
-  [ "$advised" = "kill $server; while kill -0 $server 2>/dev/null; do sleep 1; done; kill $pulse" ]; then
-  pass "beside a terminal server and the sound server left the refusal gives one command, the sound server last: $advised"
+if [ "$code" = 1 ] && grep -E "^  $installer: .*dpkg 303" "$scratch/console.txt" >/dev/null &&
+  grep -F "The installation of its packages still runs ($installer): let it end" "$scratch/console.txt" >/dev/null &&
+  ! grep -E "^    kill .*\b$installer\b" "$scratch/console.txt" >/dev/null && kill -0 "$installer" 2>/dev/null; then
+  pass "a start beside the installation of a killed script is refused, to be started again once it has ended"
 else
-  fail "beside a terminal server and the sound server left: exit code $code, ready $(ls "$folder/ready" 2>&1), console: $(cat "$scratch/console.txt")"
+  fail "a start beside a left installation: exit code $code, console: $(cat "$scratch/console.txt")"
 fi
-# The advised command as the user runs it: both end, the server before its sound server.
-(cd "$folder" && timeout 30 bash -c "$advised")
-left=
-for p in "$server" "$pulse"; do
-  kill -0 "$p" 2>/dev/null && left="$left $p"
-done
-if [ -z "$left" ] && [ "$(cat "$folder/server.end" 2>/dev/null)" = "stopped beside its sound server" ]; then
-  pass "the advised command ends the terminal server beside its sound server, then the sound server"
-else
-  fail "the advised command ($advised): still running:${left:- none}, the server: $(cat "$folder/server.end" 2>&1)"
-  kill -KILL "$server" "$pulse" 2>/dev/null
-fi
-wait "$server" "$pulse" 2>/dev/null
-rm -f "$folder/pulse.pid" "$folder/server.end"
+kill "$installer" 2>/dev/null
+wait "$installer" 2>/dev/null
 # Once it has ended (as after a crash), a start goes past the check: here to the missing build.
 run_as root "$folder"
 if grep -F "$scratch/nobuild" "$scratch/console.txt" >/dev/null && ! grep -F "Nothing was changed" "$scratch/console.txt" >/dev/null; then

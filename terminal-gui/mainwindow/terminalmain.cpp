@@ -356,7 +356,9 @@ void TerminalMain::createTimers()
     make(m_vexaShutdownTimer, true, &TerminalMain::vexaDevicesShutdownTimer);
     make(m_updateLimitTimer, true, nullptr);
     connect(m_updateLimitTimer, &QTimer::timeout, this, [this] {
-        P1GuiReloadFailedEvent(QStringLiteral("no configuration stored within %1 ms").arg(updateLimitMs));
+        if (m_p1)
+            m_p1->abandonUpdate();
+        P1GuiReloadFailedEvent(QStringLiteral("no step of the update within %1 ms").arg(updateLimitMs));
     });
     make(m_hangupAnswerTimer, true, &TerminalMain::updateGlobalHangupAndAnswer);
     make(m_indirectAlertTimer, false, &TerminalMain::incomingIndirectCallAlertTimer);

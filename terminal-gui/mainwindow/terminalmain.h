@@ -113,8 +113,9 @@ public:
     // How long a configuration update waits for the device channels to go down before it
     // acknowledges the new setup anyway.
     int deviceShutdownLimitMs = 10000;
-    // How long a configuration update may keep the position locked, from its start to the stored
-    // form: past it the update ends as a failed one and the position serves on what it had.
+    // How long a configuration update may keep the position locked without a step (the start, a
+    // setup applied, a frame of the form; a slow form that keeps coming is waited for): past it
+    // the update ends as a failed one, its transfer dropped, and the position serves on what it had.
     int updateLimitMs = 60000;
     QTimer* updateLimitTimer() const { return m_updateLimitTimer; }
 
@@ -161,6 +162,9 @@ public:
     bool readConfigSection(const QString& name, QString& text);
     void reloadUi(int mode);
     QWidget* loadUiForm();
+    // Why the form loader builds no panel from a Designer form (the loader's words); empty when
+    // it does, and for an XML configuration.
+    QString formLoaderRefusal(const QByteArray& form) const;
     QWidget* buildUiFromConfiguration();
     void switchRole(const QString& role, bool forceRestart);
     void reloadConferenceRoomSources();

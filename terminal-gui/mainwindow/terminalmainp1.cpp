@@ -74,6 +74,11 @@ void TerminalMain::createP1Processor()
     connect(m_p1, &TerminalP1Processor::guireloadpending, this, &TerminalMain::P1GuiReloadPendingEvent);
     connect(m_p1, &TerminalP1Processor::guireloadrequired, this, &TerminalMain::P1GuiReloadRequiredEvent);
     connect(m_p1, &TerminalP1Processor::guireloadfailed, this, &TerminalMain::P1GuiReloadFailedEvent);
+    m_p1->formRefusal = [this](const QByteArray& form) { return formLoaderRefusal(form); };
+    connect(m_p1, &TerminalP1Processor::updateProgressed, this, [this] {
+        if (m_updateLimitTimer->isActive())
+            m_updateLimitTimer->start(updateLimitMs);
+    });
     connect(m_p1, &TerminalP1Processor::netDisconnected, this, &TerminalMain::P1NetDisconnected);
     connect(m_p1, &TerminalP1Processor::p1Error, this, &TerminalMain::P1Error);
     connect(m_p1, &TerminalP1Processor::p1AddressStatus, this, &TerminalMain::P1AddressStatus);

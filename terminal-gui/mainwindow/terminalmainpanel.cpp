@@ -16,12 +16,14 @@
 #include "settings/settingstext.h"
 #include "manager/terminalchannelmanager.h"
 #include "saoalarmlist.h"
+#include "xml/panelform.h"
 #include "zurvbutton.h"
 #include "zurvradiostation.h"
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
 #include "zurvtabwidget.h"
 
+#include <QBuffer>
 #include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -32,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUiLoader>
+#include <memory>
 
 namespace {
 
@@ -358,6 +361,22 @@ QWidget* TerminalMain::loadUiForm()
     }
     stack->deleteLater();
     return page ? page : new QWidget(this);
+}
+
+QString TerminalMain::formLoaderRefusal(const QByteArray& form) const
+{
+    // The loader itself, with its plug-ins: its reader knows only the elements and attributes of
+    // the form's grammar, and it creates only the classes it has.
+    if (PanelForm::DetectVariant(form) != PanelForm::Variant::Form)
+        return QString();
+    QByteArray bytes = form;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return buffer.errorString();
+    const std::unique_ptr<QWidget> built(m_loader->load(&buffer, nullptr));
+    if (built)
+        return QString();
+    return m_loader->errorString().isEmpty() ? QStringLiteral("no widget") : m_loader->errorString();
 }
 
 QWidget* TerminalMain::buildUiFromConfiguration()

@@ -105,6 +105,9 @@ void TerminalMain::P1GuiReloadRequiredEvent()
 {
     writeLog(QStringLiteral("CONFIG: Updating configuration..."), 8);
     m_updateLimitTimer->stop();
+    // Taken now: the link may be lost while this runs (its loss reaches the window in the events
+    // the reload lets through), and then the form is awaited again.
+    m_formAwaited = false;
     // One read of the file and one variant for every section and the panel build.
     PanelConfigFile config;
     config.load(uiConfigFilePath);
@@ -193,7 +196,6 @@ void TerminalMain::P1GuiReloadRequiredEvent()
                            [cm = m_chanManager] { cm->activateShortdocRecorder(generalSettings.LongDoc); });
     }
     ++m_reloadCount;
-    m_formAwaited = false;
     reloadLanguage();
     m_reloadConfig = nullptr;
     configurationReloaded();

@@ -35,6 +35,7 @@ private slots:
     void serviceStartsNormally();
     void startsBesideAnotherAccountsFolder_data();
     void startsBesideAnotherAccountsFolder();
+    void startsWhenTheTemporaryFolderNamedIsGone();
 
 private:
     // Copies the program into a fresh program folder with "config/".
@@ -391,6 +392,27 @@ void TestStartup::startsBesideAnotherAccountsFolder()
     QVERIFY2(log.contains(QStringLiteral("single instance: %1 belongs to nobody (uid 65534); using %2").arg(temp.FilePath(own), folder)),
              qPrintable(log));
     QVERIFY2(log.contains("CONFIG: closing app on -ca"), qPrintable(log));
+}
+
+// A TMPDIR left naming a folder that is gone (a test's or a benchmark's, removed when it ended)
+// keeps no start from the lock: it lies in the shared temporary folder's private folder, where a
+// second start meets it.
+void TestStartup::startsWhenTheTemporaryFolderNamedIsGone()
+{
+    QTemporaryDir dir;
+    const QString program = installProgram(dir);
+    m_environment = {{"TMPDIR", dir.filePath(QStringLiteral("gone"))}, {"XDG_RUNTIME_DIR", ""}};
+    auto restore = qScopeGuard([&] { m_environment.clear(); });
+    QProcess* p = start(program, {});
+    const QString socket = QStringLiteral("/tmp/zedi-gui-%1/%2").arg(::getuid()).arg(SingleInstance::idForProgram(program));
+    QVERIFY2(waitForSocket(socket),
+             qPrintable(QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError()).right(2000)));
+    QCOMPARE(p->state(), QProcess::Running);
+    QProcess* c = start(program, {"-ca"});
+    QVERIFY(c->waitForFinished(TestSupport::ScaledMs(90000)));
+    QCOMPARE(c->exitCode(), 0);
+    QVERIFY(p->waitForFinished(TestSupport::ScaledMs(90000)));
+    QCOMPARE(p->exitCode(), 0);
 }
 
 int runStartupTests(int argc, char** argv)

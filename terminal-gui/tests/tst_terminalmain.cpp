@@ -1,6 +1,7 @@
 // The main window against the scripted P1 peer: first start, status events, network and
 // power indicators, the configuration update with its bounded wait, and the link loss.
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -87,6 +88,7 @@
 #include "zurvradiostationed137.h"
 #include "zurvradiostationggs.h"
 #include "zurvtabwidget.h"
+#include "xml/panelform.h"
 
 using namespace P1Protocol;
 
@@ -118,6 +120,12 @@ QByteArray Network(const QByteArray& name, const QByteArray& mac, quint8 flags)
     rec.hwAddress = mac;
     rec.flags = flags;
     return Bytes(rec);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray Setup(quint8 type, quint8 status)
@@ -152,6 +160,10 @@ private slots:
     void auxPower();
     void configUpdateWaitIsBounded();
     void updateWithoutAFormIsBounded();
+    void updateEndsWithItsForm_data();
+    void updateEndsWithItsForm();
+    void formChecksAndTheLoader_data();
+    void formChecksAndTheLoader();
     void manualUpdateWaitsForOperator();
     void lockDisablesToolbarButLockButton();
     void linkLossResetsAndRedials();
@@ -638,7 +650,7 @@ void TestTerminalMain::updateWithoutAFormIsBounded()
         QVERIFY(!m_window->isGuiLoading());
         QVERIFY(!m_window->p1Processor()->reloadPending);
         QVERIFY(m_window->form()->btConfigUpdate->isHidden());
-        QCOMPARE(m_log.filter(QStringLiteral("0:CONFIG: Configuration update failed (no configuration stored within "
+        QCOMPARE(m_log.filter(QStringLiteral("0:CONFIG: Configuration update failed (no step of the update within "
                                              "1500 ms), reloading the configuration kept"))
                      .size(),
                  1);
@@ -649,6 +661,162 @@ void TestTerminalMain::updateWithoutAFormIsBounded()
         QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("Setup changed, type=1, status=2")).size() == 1; },
                                 TestSupport::EventWaitMs));
     }
+}
+
+void TestTerminalMain::updateEndsWithItsForm_data()
+{
+    QTest::addColumn<QString>("serving");
+    QTest::newRow("a form that keeps coming slowly") << QStringLiteral("slowly");
+    QTest::newRow("a form that stops after its first frame") << QStringLiteral("stopping");
+    QTest::newRow("the server answering the request with an error") << QStringLiteral("refusing");
+    QTest::newRow("a form the loader cannot read") << QStringLiteral("unreadable");
+}
+
+// The update waits for its form as long as frames keep coming, each within the update's limit,
+// however long the whole takes: the form is stored and shown once. A transfer that stops ends
+// the update at its limit, and what comes of it later is passed over: the panel kept is not
+// reloaded under the operator's calls. A server that answers the request with an error (no
+// file, too many downloads) ends the update at once, not at the limit.
+void TestTerminalMain::updateEndsWithItsForm()
+{
+    QFETCH(QString, serving);
+    const QByteArray first = PanelForms::plainForm(PanelForms::callButton("c1", "Old", 10, 10));
+    QVERIFY(StartWithForm(first));
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->isGuiLoading() && !m_window->p1Processor()->terminalLocked; },
+                            TestSupport::EventWaitMs));
+    if (serving != QLatin1String("refusing"))
+        m_window->updateLimitMs = TestSupport::ScaledMs(1500);
+    const int limit = m_window->updateLimitMs;
+    // Four frames of the server's size; or a form that passes the server's check, with an element
+    // the form loader does not know.
+    const QByteArray next = serving == QLatin1String("unreadable")
+        ? PanelForms::plainForm(PanelForms::callButton("c2", "New", 10, 10) + "<bogus/>")
+        : PanelForms::plainForm(PanelForms::callButton("c2", "New", 10, 10),
+                                {qMakePair(QByteArray("pb"), QByteArray(3 * P1ScriptedPeer::ChunkSize, 'p'))});
+    m_peer->SetForm(QByteArray());
+    m_log.clear();
+    const int from = m_peer->Received().size();
+    QVERIFY(m_peer->Inject(Setup(SETUP_UI_FORM, 1)));
+    QVERIFY(m_peer->Inject(Setup(SETUP_CHANNELS, 1)));
+    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, TestSupport::EventWaitMs, from) >= 0);
+    QVERIFY(m_window->p1Processor()->terminalLocked);
+    const int applied = m_peer->Received().size();
+    QVERIFY(m_peer->Inject(Setup(SETUP_CHANNELS, 0)));
+    QVERIFY(m_peer->WaitFor(P1_SETUP_APPLY, TestSupport::EventWaitMs, applied) >= 0);
+    const int asked = m_peer->Received().size();
+    QVERIFY(m_peer->Inject(Setup(SETUP_UI_FORM, 0)));
+    const int request = m_peer->WaitFor(P1_UI_SETUP, TestSupport::EventWaitMs, asked);
+    QVERIFY(request >= 0);
+    const quint32 cid = readUInt32LE(m_peer->Received().at(request), 2);
+    const quint32 total = quint32(next.size());
+    const quint32 count = (total + P1ScriptedPeer::ChunkSize - 1) / P1ScriptedPeer::ChunkSize;
+    QCOMPARE(count, serving == QLatin1String("unreadable") ? 1u : 4u);
+    const auto frame = [&](quint32 n) {
+        return P1Records::formChunk(cid, n + 1, count, total,
+                                    n < count ? next.mid(int(n) * P1ScriptedPeer::ChunkSize, P1ScriptedPeer::ChunkSize)
+                                              : QByteArray());
+    };
+    const QString failed = QStringLiteral("0:CONFIG: Configuration update failed (");
+    const QString ready = QStringLiteral("8:CONFIG: Configuration updated. Setting GUI ready.");
+    const auto unlocked = [&] { return !m_window->isGuiLoading() && !m_window->p1Processor()->terminalLocked; };
+    QElapsedTimer clock;
+    clock.start();
+
+    if (serving == QLatin1String("slowly")) {
+        for (quint32 n = 0; n <= count; ++n) {
+            QTest::qWait(limit * 6 / 10);
+            QVERIFY(m_peer->Inject(frame(n)));
+        }
+        QVERIFY2(QTest::qWaitFor([&] { return m_log.contains(ready); }, TestSupport::EventWaitMs), qPrintable(m_log.join('\n')));
+        QVERIFY2(clock.elapsed() > 2 * limit, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(m_log.filter(failed).isEmpty(), qPrintable(m_log.filter(failed).join('\n')));
+        QCOMPARE(ReadAll(uiConfigFilePath), next);
+        QVERIFY(unlocked());
+        return;
+    }
+    if (serving == QLatin1String("unreadable")) {
+        QVERIFY(m_peer->Inject(frame(0)));
+        QVERIFY(m_peer->Inject(frame(1)));
+    } else if (serving == QLatin1String("refusing")) {
+        P1Result answer;
+        answer.head.cid = cid;
+        answer.result = P1R_USER_INTERFACE_NOT_ACCESSIBLE;
+        answer.text = "File not found";
+        QVERIFY(m_peer->Inject(P1Records::bytes(answer)));
+    } else {
+        QVERIFY(m_peer->Inject(frame(0)));
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return m_log.contains(ready) && unlocked(); }, limit + TestSupport::EventWaitMs),
+             qPrintable(m_log.join('\n')));
+    const QStringList failures = m_log.filter(failed);
+    QCOMPARE(failures.size(), 1);
+    if (serving == QLatin1String("refusing")) {
+        QVERIFY2(clock.elapsed() < TestSupport::ScaledMs(5000), qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(failures.first().contains(QStringLiteral("the server sends no configuration (1: File not found)")),
+                 qPrintable(failures.first()));
+    } else if (serving == QLatin1String("unreadable")) {
+        QVERIFY2(failures.first().contains(QStringLiteral("holds a form the form loader builds no panel from (")) &&
+                     failures.first().contains(QStringLiteral("Unexpected element bogus")),
+                 qPrintable(failures.first()));
+    } else {
+        // A coarse timer fires up to 5 % early.
+        QVERIFY2(clock.elapsed() >= limit * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(failures.first().contains(QStringLiteral("no step of the update within")), qPrintable(failures.first()));
+        // The rest of the transfer arrives late: passed over, the panel kept stays.
+        for (quint32 n = 1; n <= count; ++n)
+            QVERIFY(m_peer->Inject(frame(n)));
+        QVERIFY(QTest::qWaitFor([&] { return m_log.filter(QStringLiteral("ignored, expected 0")).size() == int(count); },
+                                TestSupport::EventWaitMs));
+    }
+    QCOMPARE(m_log.filter(ready).size(), 1);
+    QCOMPARE(ReadAll(uiConfigFilePath), first);
+    QCOMPARE(PanelButtonIds(), QStringList{QStringLiteral("c1")});
+    QVERIFY(!m_window->p1Processor()->reloadPending);
+    QVERIFY(unlocked());
+}
+
+void TestTerminalMain::formChecksAndTheLoader_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<bool>("serverTakes"); // the check the server and the GUI share
+    QTest::addColumn<bool>("loaderBuilds");
+    const QByteArray button = PanelForms::callButton("c1", "Key", 10, 10);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    QTest::newRow("a panel") << PanelForms::plainForm(button) << true << true;
+    QTest::newRow("sections holding -- after the form")
+        << PanelForms::plainForm(button) + "\n<!--\n<pb>a -- b</pb>\n-->\n" << true << true;
+    QTest::newRow("a namespace prefix")
+        << head + "<x:ui xmlns:x=\"u\" version=\"4.0\"><x:widget class=\"QWidget\" name=\"w\"/></x:ui>" << true << true;
+    QTest::newRow("cut short") << head + "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"w\">" << false << false;
+    QTest::newRow("no widget") << head + "<ui version=\"4.0\"><class>Panel</class></ui>" << false << false;
+    // The loader's grammar, which the server cannot judge (it has no loader): the GUI does.
+    QTest::newRow("an element the loader does not know") << PanelForms::plainForm(button + "<bogus/>") << true << false;
+    QTest::newRow("an element of ui the loader does not know")
+        << head + "<ui version=\"4.0\"><html/><widget class=\"QWidget\" name=\"w\"/></ui>" << true << false;
+    QTest::newRow("an attribute the loader does not know")
+        << head + "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"w\" junk=\"1\"/></ui>" << true << false;
+    QTest::newRow("a class the loader cannot create")
+        << head + "<ui version=\"4.0\"><widget class=\"NoSuchClass\" name=\"w\"/></ui>" << true << false;
+    QTest::newRow("a property value of no type")
+        << PanelForms::plainForm(button + "<property name=\"x\"><bogus>1</bogus></property>") << true << false;
+}
+
+// The server takes a form its GUI would store by the check they share; the GUI stores only what
+// its form loader builds a panel from: never a form that leaves the position with an empty
+// panel, which then stays, as the old one does, for the update to end as a failed one.
+void TestTerminalMain::formChecksAndTheLoader()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(bool, serverTakes);
+    QFETCH(bool, loaderBuilds);
+    QVERIFY(Start());
+    QBuffer buffer(&form);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const std::unique_ptr<QWidget> built(m_window->formLoader()->load(&buffer, nullptr));
+    QCOMPARE(bool(built), loaderBuilds);
+    QCOMPARE(PanelForm::Unpack(form, nullptr, nullptr) == PanelForm::Check::Ok, serverTakes);
+    const QString refusal = m_window->p1Processor()->formRefusal(form);
+    QCOMPARE(serverTakes && refusal.isEmpty(), serverTakes && loaderBuilds);
 }
 
 void TestTerminalMain::manualUpdateWaitsForOperator()

@@ -58,16 +58,16 @@ bool WriteAll(const QString& path, const QByteArray& data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-// A panel form of the given size that reads as plain XML.
+// A panel form of the given size (a widget, padded with a comment) that reads as plain XML.
 QByteArray PlainForm(int size)
 {
-    QByteArray form = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n";
-    const QByteArray tail = "</ui>\n";
-    int line = 0;
-    while (form.size() + tail.size() < size)
-        form += QByteArray("<!-- line ") + QByteArray::number(line++) + " -->\n";
-    form.truncate(size - tail.size());
-    return form + tail;
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<ui><widget class=\"QWidget\" name=\"p\"/>\n<!--";
+    const QByteArray tail = "-->\n</ui>\n";
+    QByteArray padding;
+    for (int line = 0; head.size() + padding.size() + tail.size() < size; ++line)
+        padding += " line " + QByteArray::number(line) + "\n";
+    padding.truncate(qMax(0, size - head.size() - tail.size()));
+    return head + padding + tail;
 }
 
 // A client on its scripted peer, with the client's log lines.
@@ -539,16 +539,7 @@ void TestTerminalP1::formDownloadInChunks()
 
 namespace {
 
-QByteArray FormChunk(quint32 cid, quint32 number, quint32 count, quint32 total, const QByteArray& data)
-{
-    P1UISetupChunk rec;
-    rec.head.cid = cid;
-    rec.chunkNumber = number;
-    rec.chunkCount = count;
-    rec.totalSize = total;
-    rec.data = data;
-    return Bytes(rec);
-}
+const auto FormChunk = P1Records::formChunk;
 
 const QByteArray wholeForm = "<terminal><configuration/></terminal>";
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "files/privatefolder.h"
 #include "p1/setupfiles.h"
 #include "protocols/p1/p1types.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 std::unique_ptr<QTemporaryFile> NewStagingFile()
 {
-    // Created by QTemporaryFile with owner-only permissions.
-    return std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/zedi-upload-XXXXXX"));
+    // Created by QTemporaryFile with owner-only permissions; in /tmp where TMPDIR names a folder
+    // that is gone, which would refuse every upload.
+    return std::make_unique<QTemporaryFile>(PrivateFolder::TemporaryFolder() + QStringLiteral("/zedi-upload-XXXXXX"));
 }
 
 } // namespace

@@ -360,7 +360,8 @@ void TestP1ControlRightsInside::ordersChangeThePositionOnlyFromItsAccounts()
         };
     };
 
-    const QByteArray newForm = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Taken</class></ui>\n";
+    const QByteArray newForm =
+        "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Taken</class><widget class=\"QWidget\" name=\"w\"/></ui>\n";
     const QByteArray newVoice(600, 'x');
     P1Ping ping;
     ping.head = {P1_PING_L1, 10, 0};

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
@@ -45,6 +46,7 @@ private slots:
     void cleanup();
     void takesOrPassesOver_data();
     void takesOrPassesOver();
+    void recordBesideTheProgramWithoutAHome_data();
     void recordBesideTheProgramWithoutAHome();
     void forgedRecordIsNotFollowed_data();
     void forgedRecordIsNotFollowed();
@@ -53,6 +55,8 @@ private slots:
     void startsAtOnceMeet();
     void existing_data();
     void existing();
+    void temporaryFolder_data();
+    void temporaryFolder();
 
 private:
     std::unique_ptr<PlantedTemp> m_temp;
@@ -158,15 +162,36 @@ void TestPrivateFolder::takesOrPassesOver()
 }
 
 // An account without a home (nobody's is /nonexistent) keeps the record in the program's folder.
+void TestPrivateFolder::recordBesideTheProgramWithoutAHome_data()
+{
+    QTest::addColumn<bool>("home"); // a home of the account's own that takes no file, else none
+    QTest::newRow("no home") << false;
+    QTest::newRow("a home that cannot be written") << true;
+}
+
+// Where the home cannot keep the record (there is none, or it is read-only), the program's folder
+// keeps it.
 void TestPrivateFolder::recordBesideTheProgramWithoutAHome()
 {
+    QFETCH(bool, home);
     QVERIFY(m_temp->AsNobody(QStringLiteral("mkdir zedi-x-0")));
-    qputenv("HOME", "/nonexistent");
+    if (home) {
+        // Immutable: not even root writes it.
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_home}) != 0)
+            QSKIP("no immutable attribute on this file system (chattr +i)");
+    } else {
+        qputenv("HOME", "/nonexistent");
+    }
+    auto writable = qScopeGuard([&] {
+        if (home)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_home});
+    });
     const QString program = m_temp->PrivateFolder(QStringLiteral("program"));
     const PrivateFolder::Place place = PrivateFolder::Prepare(Wanted(), program);
     QVERIFY2(place.error.isEmpty(), qPrintable(place.error));
     VerifyMadeBeside(place.path);
     QCOMPARE(ReadFile(program + QStringLiteral("/.zedi-x-0.folder")), place.path + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(Record()));
     QCOMPARE(PrivateFolder::Prepare(Wanted(), program).path, place.path);
 }
 
@@ -287,6 +312,39 @@ void TestPrivateFolder::existing()
     QVERIFY2(place.error.endsWith(error), qPrintable(place.error));
     if (ownMode >= 0)
         QCOMPARE(ModeOf(Wanted()).bits, ownMode);
+}
+
+void TestPrivateFolder::temporaryFolder_data()
+{
+    QTest::addColumn<QString>("tmpdir"); // relative to the stand-in; "-" unsets it
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a folder") << "" << true;
+    QTest::newRow("gone") << "gone" << false;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("relative") << "." << false;
+    QTest::newRow("unset") << "-" << false;
+}
+
+// TMPDIR where it names a folder, else the system's /tmp.
+void TestPrivateFolder::temporaryFolder()
+{
+    QFETCH(QString, tmpdir);
+    QFETCH(bool, taken);
+    QVERIFY(m_temp->AsNobody(QStringLiteral("touch file")));
+    const QByteArray old = qgetenv("TMPDIR");
+    auto restore = qScopeGuard([&] {
+        if (old.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", old);
+    });
+    if (tmpdir == QLatin1String("-"))
+        qunsetenv("TMPDIR");
+    else if (tmpdir == QLatin1String("."))
+        qputenv("TMPDIR", "tmp");
+    else
+        qputenv("TMPDIR", QFile::encodeName(tmpdir.isEmpty() ? m_temp->Path() : m_temp->FilePath(tmpdir)));
+    QCOMPARE(PrivateFolder::TemporaryFolder(), taken ? m_temp->Path() : QStringLiteral("/tmp"));
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestPrivateFolder)

@@ -4,6 +4,7 @@
 // declares anything is refused at once by either reader's bound; a bare document type is read.
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "testsupport/lenientxml.h"
@@ -23,6 +24,8 @@ private slots:
     void entitiesWidthAndAttributes();
     void declarationsAreRefusedAtOnce_data();
     void declarationsAreRefusedAtOnce();
+    void streamReaderPaysForTheLengthAlone_data();
+    void streamReaderPaysForTheLengthAlone();
     void leafBlanksAndLayout_data();
     void leafBlanksAndLayout();
 };
@@ -88,6 +91,9 @@ void TestXmlNesting::entitiesWidthAndAttributes_data()
     laughs += "]><r>&l10;</r>";
     QTest::newRow("entities of entities") << laughs << int(XmlNesting::Read::Declarations);
     QTest::newRow("100,000 siblings") << "<r>" + QByteArray("<a/>").repeated(100000) + "</r>" << int(XmlNesting::Read::Ok);
+    // The tree of a 64 MiB form of empty elements took 3.7 GB.
+    QTest::newRow("elements one past the bound")
+        << "<r>" + QByteArray("<a/>").repeated(XmlNesting::MaxElements) + "</r>" << int(XmlNesting::Read::TooMany);
     QByteArray attributes = "<r";
     for (int i = 0; i < 20000; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"1\"";
@@ -110,9 +116,17 @@ void TestXmlNesting::entitiesWidthAndAttributes()
     QElapsedTimer timer;
     timer.start();
     const XmlNesting::Read got = XmlNesting::ReadDocument(document, tree, &reason);
-    qInfo("%lld ms: %s", timer.elapsed(), qPrintable(reason));
+    const qint64 treeMs = timer.restart();
+    // The same answer without the tree, and the stream bound's for what it reads.
+    QString probed;
+    const XmlNesting::Read withoutTree = XmlNesting::Probe(document, &probed);
+    const qint64 probeMs = timer.elapsed();
+    qInfo("tree %lld ms, without it %lld ms: %s", treeMs, probeMs, qPrintable(reason));
     QCOMPARE(int(got), read);
-    QVERIFY2(timer.elapsed() < TestSupport::ScaledMs(1000), qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(int(withoutTree), read);
+    QCOMPARE(probed, reason);
+    QVERIFY2(treeMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(treeMs)));
+    QVERIFY2(probeMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(probeMs)));
 }
 
 void TestXmlNesting::declarationsAreRefusedAtOnce_data()
@@ -148,7 +162,19 @@ void TestXmlNesting::declarationsAreRefusedAtOnce_data()
     QTest::newRow("declarations behind a long comment")
         << "<!--" + QByteArray(XmlNesting::MaxPrologSize, 'c') + "-->" + attributeLists.mid(attributeLists.indexOf("<!DOCTYPE"))
         << true;
+    // Element declarations are told of to no handler: the tree parser reads a content model with a
+    // call per level of its parentheses.
+    QTest::newRow("a content model nested 100,000 deep")
+        << head + "<!ELEMENT a " + QByteArray("(").repeated(100000) + "b" + QByteArray(")").repeated(100000) + ">\n" + tail
+        << true;
+    QTest::newRow("an internal subset of comments alone") << head + "<!-- a -->\n" + tail << true;
+    QTest::newRow("declarations behind a comment and an instruction")
+        << "<?xml version=\"1.0\"?><!-- <r/> --><?pi ]> ?>" + head.mid(head.indexOf("<!DOCTYPE")) + "<!ENTITY e \"x\">\n" + tail << true;
     QTest::newRow("a bare document type") << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r><a/></r>\n") << false;
+    QTest::newRow("brackets in the literals of a document type")
+        << QByteArray("<!DOCTYPE r PUBLIC \"-//x>[\" 'y\">['><r/>") << false;
+    QTest::newRow("a document type with a subset inside a comment")
+        << QByteArray("<?xml version=\"1.0\"?><!-- <!DOCTYPE r [<!ENTITY e \"x\">]> --><!---->\n<r/>") << false;
     QTest::newRow("a document type naming an outside one")
         << QByteArray("<!DOCTYPE r SYSTEM \"r[1].dtd\"><r/>") << false;
 }
@@ -181,6 +207,98 @@ void TestXmlNesting::declarationsAreRefusedAtOnce()
         QVERIFY2(streamReason.isEmpty(), qPrintable(streamReason));
         QVERIFY(!tree.documentElement().isNull());
     }
+}
+
+namespace {
+
+// A Designer form whose widget has count attributes, each value the text given.
+QByteArray AttributesForm(int count, const QByteArray& value = "1", const QByteArray& declaration = "<?xml version=\"1.0\"?>")
+{
+    QByteArray form = declaration + "\n<ui version=\"4.0\"><widget class=\"QWidget\"";
+    for (int i = 2; i < count; ++i)
+        form += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+    return form + " name=\"w\"/></ui>\n";
+}
+
+// levels elements nested, each declaring perLevel namespaces, around count empty elements.
+QByteArray NamespacesForm(int levels, int perLevel, int count)
+{
+    QByteArray form = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\">";
+    for (int l = 0; l < levels; ++l) {
+        form += "<w";
+        for (int i = 0; i < perLevel; ++i)
+            form += " xmlns:p" + QByteArray::number(l) + "_" + QByteArray::number(i) + "=\"u\"";
+        form += ">";
+    }
+    form += QByteArray("<a/>").repeated(count);
+    return form + QByteArray("</w>").repeated(levels) + "</ui>\n";
+}
+
+} // namespace
+
+void TestXmlNesting::streamReaderPaysForTheLengthAlone_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("asText"); // also read as a text, decoded as UTF-8
+    QTest::newRow("100,000 attributes") << AttributesForm(100000) << true << true;
+    QTest::newRow("64 attributes") << AttributesForm(XmlNesting::MaxAttributes) << false << true;
+    QTest::newRow("65 attributes") << AttributesForm(XmlNesting::MaxAttributes + 1) << true << true;
+    QTest::newRow("100,000 attributes whose values hold '>' and '='") << AttributesForm(100000, "x>=<'") << true << true;
+    const QString wide = QString::fromLatin1(AttributesForm(100000, "1", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+    QTest::newRow("100,000 attributes in UTF-16")
+        << QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2) << true << false;
+    QTest::newRow("100,000 attributes after a declared ISO-8859-1")
+        << AttributesForm(100000, "\xe9", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") << true << false;
+    // The form loader's reader looks every name up among the declarations in scope.
+    QTest::newRow("16 namespace declarations on each of 254 levels") << NamespacesForm(254, 16, 250000) << true << true;
+    QTest::newRow("64 namespace declarations") << NamespacesForm(16, 4, 250000) << false << true;
+    QTest::newRow("65 namespace declarations") << NamespacesForm(13, 5, 1) << true << true;
+    QTest::newRow("elements one past the bound")
+        << "<?xml version=\"1.0\"?>\n<ui version=\"4.0\">" + QByteArray("<a/>").repeated(XmlNesting::MaxElements) + "</ui>\n"
+        << true << true;
+    // Text, comments (the panel's sections), CDATA and instructions hold "=" freely.
+    QByteArray pairs;
+    for (int i = 0; i < 100000; ++i)
+        pairs += "k" + QByteArray::number(i) + "=v|";
+    QTest::newRow("a comment of 100,000 pairs") << "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><widget class=\"QWidget\" "
+                                                   "name=\"w\"/></ui>\n<!--\n<pb>" + pairs + "</pb>\n-->\n"
+                                                << false << true;
+    const QByteArray tag = "<b " + QByteArray("a=\"1\" ").repeated(1000) + "/>";
+    QTest::newRow("text, CDATA and an instruction holding tags")
+        << "<?xml version=\"1.0\"?><?pi " + tag + "?><r>" + pairs + "<![CDATA[" + tag + "]]></r>" << false << true;
+}
+
+// What the bound of the stream readers lets through costs a reader (the form loader's, with
+// namespaces on) no more than its length; what it refuses it refuses in a fraction of a second,
+// as bytes in the encoding the reader reads and as a text.
+void TestXmlNesting::streamReaderPaysForTheLengthAlone()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, refused);
+    QFETCH(bool, asText);
+    QElapsedTimer timer;
+    timer.start();
+    const QString refusal = XmlNesting::Refusal(document);
+    const qint64 boundMs = timer.restart();
+    const QString textRefusal = asText ? XmlNesting::StreamRefusal(QString::fromUtf8(document)) : QString();
+    const qint64 textMs = timer.restart();
+    qInfo("%d bytes: bound %lld ms (%s), as a text %lld ms (%s)", document.size(), boundMs, qPrintable(refusal), textMs,
+          qPrintable(textRefusal));
+    QVERIFY2(boundMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(boundMs)));
+    QVERIFY2(textMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(textMs)));
+    QCOMPARE(!refusal.isEmpty(), refused);
+    if (asText)
+        QCOMPARE(!textRefusal.isEmpty(), refused);
+    if (refused)
+        return;
+    QXmlStreamReader loader(document);
+    while (!loader.atEnd())
+        loader.readNext();
+    const qint64 loaderMs = timer.elapsed();
+    qInfo("the loader's reader: %lld ms", loaderMs);
+    QVERIFY2(!loader.hasError(), qPrintable(loader.errorString()));
+    QVERIFY2(loaderMs < TestSupport::ScaledMs(1000), qPrintable(QString::number(loaderMs)));
 }
 
 void TestXmlNesting::leafBlanksAndLayout_data()

@@ -108,9 +108,9 @@ void CHalvoMonitoring::record(const QByteArray& data, const QString& sender)
         bytes.truncate(zero);
 
     // Parse errors end the reading but keep what was read: the closing tag never matches. A
-    // state declares nothing.
+    // state declares nothing, and its elements have few attributes.
     const QString text = QString::fromUtf8(bytes);
-    if (!XmlNesting::PrologRefusal(text).isEmpty())
+    if (!XmlNesting::StreamRefusal(text).isEmpty())
         return;
     QXmlStreamReader xml(text);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("state_mgs"))

@@ -263,8 +263,9 @@ QList<SSysElementTypeData> MonitoringModelXml::parse(const QString& source, QDom
     // recurse per level and gather each element's text from all below it.
     QDomDocument doc{QDomDocumentType()};
     // A document type with declarations is read whole before the first element, at a cost that
-    // grows with their square: such a file is refused as one without a model.
-    if (!XmlNesting::PrologRefusal(source).isEmpty()) {
+    // grows with their square, as are the attributes of one element: such a file is refused as
+    // one without a model.
+    if (!XmlNesting::StreamRefusal(source).isEmpty()) {
         if (document)
             *document = doc;
         return {};

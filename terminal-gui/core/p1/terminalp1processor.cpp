@@ -244,14 +244,23 @@ void TerminalP1Processor::onTCPServerDataReceived(QByteArray data)
     case 2:
         setupChanged(data);
         break;
-    case 3:
+    case 3: {
         // Without a complete error code there is nothing to report.
         if (data.size() < P1HeaderSize + 4) {
             decodingFailed(head, data.size());
             break;
         }
-        emit p1Error(head.cid, readUInt32LE(data, P1HeaderSize), utf8TextFromZeroPadded(data.mid(14)));
+        const uint code = readUInt32LE(data, P1HeaderSize);
+        const QString text = utf8TextFromZeroPadded(data.mid(14));
+        // The server's answer to the form asked for, when it cannot send one (no file, too many
+        // downloads): no frame comes, and the update waiting for it ends now.
+        if (configCid != 0 && head.cid == configCid && code != P1R_SUCCESS)
+            failConfig(OnePass(QStringLiteral("Receiving config: error: the server sends no configuration (%1: %2), the "
+                                              "old one is kept"),
+                               code, text));
+        emit p1Error(head.cid, code, text);
         break;
+    }
     case 4:
         relay(P1StatusAddress(), &TerminalP1Processor::p1AddressStatus);
         break;
@@ -357,6 +366,7 @@ void TerminalP1Processor::receiveConfig(const P1Header& head, const QByteArray& 
         return;
     }
     configBuffer.append(bytes);
+    emit updateProgressed();
     QByteArray ack;
     putUInt32LE(ack, quint32(configBuffer.size()), 0);
     sendPacket(1, head.cid, ack);
@@ -373,6 +383,13 @@ void TerminalP1Processor::storeConfig()
         failConfig(QStringLiteral("Receiving config: error: the received configuration (%1 bytes) %2, the old one is kept")
                        .arg(configBuffer.size())
                        .arg(PanelForm::CheckText(check, refusal)));
+        return;
+    }
+    const QString unreadable = formRefusal ? formRefusal(form) : QString();
+    if (!unreadable.isEmpty()) {
+        failConfig(OnePass(QStringLiteral("Receiving config: error: the received configuration (%1 bytes) holds a form the "
+                                          "form loader builds no panel from (%2), the old one is kept"),
+                           configBuffer.size(), unreadable));
         return;
     }
     const QString path = configFilePath();
@@ -400,6 +417,15 @@ void TerminalP1Processor::failConfig(const QString& reason)
     emit guireloadfailed(reason);
 }
 
+void TerminalP1Processor::abandonUpdate()
+{
+    // Frames and setups that come after it would reload a panel at any moment, calls up or not.
+    configBuffer.clear();
+    configCid = 0;
+    m_applying = false;
+    reloadPending = false;
+}
+
 void TerminalP1Processor::setupChanged(const QByteArray& data)
 {
     if (data.size() < P1HeaderSize + 2)
@@ -412,6 +438,8 @@ void TerminalP1Processor::setupChanged(const QByteArray& data)
         return;
     }
     setupStates[type] = status;
+    if (m_applying)
+        emit updateProgressed();
     if (status == 1) {
         // A push without voice files never announces them: the form and the channels suffice.
         if (!reloadPending && P1Protocol::SetupReloadDue(setupStates)) {

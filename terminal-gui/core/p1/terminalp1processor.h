@@ -10,6 +10,8 @@
 #include "protocols/p1/p1protocol.h"
 #include "xml/panelform.h"
 
+#include <functional>
+
 class QTPKTClientTransport;
 class QTimerEvent;
 
@@ -32,6 +34,10 @@ public:
     // Defaults to the application's folder.
     void setProgramDirectory(const QString& directory);
     QString configFilePath() const;
+    // Why the window could not show a received form that the checks pass (its form loader reads
+    // a stricter grammar than the terminal server can judge); empty when it can. Asked before
+    // the form replaces the one kept.
+    std::function<QString(const QByteArray&)> formRefusal;
 
     uint nextCommandId();
 
@@ -65,6 +71,9 @@ public:
     void sendDevCtlChange(uint cid, const QByteArray& device, uchar event, uchar first, uchar second, uchar third,
                           uchar fourth);
     void applyPendingSetup();
+    // The update ended without its form (past its limit): the transfer asked for and the setup
+    // chain are dropped, so that nothing of them arrives afterwards.
+    void abandonUpdate();
     bool linkUp() const;
 
     // The UTF-8 of a text, cut to at most maxBytes without splitting a character.
@@ -129,6 +138,8 @@ signals:
     // The configuration asked for cannot be stored (refused, cut short, not saved): the update
     // that waits for it has ended without it, and the old form stays.
     void guireloadfailed(QString reason);
+    // A step of a running update: a frame of the form asked for, or a setup of the chain reported.
+    void updateProgressed();
     void netDisconnected();
     void stopped();
 

@@ -60,7 +60,7 @@ QString DefaultMapDirectory(const QString& programDirectory)
                                                        QCryptographicHash::Sha256)
                                   .toHex()
                                   .left(12);
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("zqv-terminal-server-maps-") + QString::fromLatin1(digest));
+    return QDir(PrivateFolder::TemporaryFolder()).filePath(QStringLiteral("zqv-terminal-server-maps-") + QString::fromLatin1(digest));
 }
 
 QString MapDirectory()

@@ -131,7 +131,8 @@ Record Decode(const QByteArray& packet)
 // a comment to size bytes where a size is given.
 inline QByteArray TestPanelForm(const QByteArray& label, int size = 0)
 {
-    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>" + label + "</class>";
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\"><class>" + label +
+                            "</class><widget class=\"QWidget\" name=\"panel\"/>";
     const QByteArray tail = "</ui>\n";
     const int padding = size - head.size() - tail.size() - 7;
     if (padding < 0)

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 #include "testsupport/opendescriptors.h"
 #include "testsupport/testmain.h"
@@ -60,6 +61,7 @@ private slots:
     void refusedPanelFormIsNeitherHeldNorInstalled_data();
     void refusedPanelFormIsNeitherHeldNorInstalled();
     void stagedFormRefusedAtItsInstallation();
+    void uploadsStageBesideATemporaryFolderGone();
     void voiceFilesAndTheirNames();
     void emptyUploads_data();
     void emptyUploads();
@@ -340,6 +342,45 @@ void TestP1Configuration::panelFormWaitsForTheGuisApproval()
     QCOMPARE(m_settings->UIConfVersion(), 12u);
     QSettings marker(Path("zqv-terminal-server.conf.apply"), QSettings::IniFormat);
     QVERIFY(!marker.childGroups().contains("UI"));
+}
+
+namespace {
+
+// The open files of this process without a name in the root folder: QTemporaryFile's unnamed
+// files (O_TMPFILE) there read "/#<inode> (deleted)".
+int UnnamedFilesInRoot()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+        count += QRegularExpression(QStringLiteral("^/#\\d+ \\(deleted\\)$")).match(QFile::symLinkTarget(fds.filePath(fd))).hasMatch();
+    return count;
+}
+
+} // namespace
+
+// A TMPDIR left naming a folder that is gone (a test's, a benchmark's) stages uploads in /tmp:
+// Qt's temporary folder is then empty and the staging file lay in the root folder, which an
+// account other than root may not write: no upload was taken.
+void TestP1Configuration::uploadsStageBesideATemporaryFolderGone()
+{
+    const QByteArray old = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(Path("gone")));
+    auto restore = qScopeGuard([&] {
+        if (old.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", old);
+    });
+    const int before = UnnamedFilesInRoot();
+    MakeServer();
+    Peer control(m_server->ServerPort());
+    QVERIFY(control.Register(P1_PING_L1));
+    QCOMPARE(Peer::CodeOf(Control(control, 45, 2, 1, "a.wav")), quint16(P1_SETUP_CONTROL));
+    QCOMPARE(Peer::CodeOf(Chunk(control, 45, 2, 12, "AAAA")), quint16(P1_UPLOAD));
+    QCOMPARE(UnnamedFilesInRoot(), before);
+    QCOMPARE(Peer::CodeOf(Control(control, 45, 2, 3)), quint16(P1_SETUP_CONTROL));
+    QCOMPARE(ReadFile(Path("voices/a.wav")), QByteArray("AAAA"));
 }
 
 void TestP1Configuration::voiceFilesAndTheirNames()

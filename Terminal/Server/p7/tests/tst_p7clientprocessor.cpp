@@ -247,7 +247,7 @@ void TestP7ClientProcessor::collectorConfigurationIsDownloadedAppliedAndRebooted
     // The collector's archive: new settings, form and voice files.
     QTemporaryDir source;
     WriteFile(source.filePath("zqv-terminal-server.conf"), "[MAIN]\nConfVersion=9\n");
-    WriteFile(source.filePath("uiConfiguration.ui"), "<?xml version=\"1.0\"?>\n<ui>collector</ui>");
+    WriteFile(source.filePath("uiConfiguration.ui"), "<?xml version=\"1.0\"?>\n<ui><widget class=\"QWidget\" name=\"collector\"/></ui>");
     WriteFile(source.filePath("voices/alarm.wav"), QByteArray(4000, 'v'));
     CFGArchiver archiver;
     archiver.addFile(source.filePath("zqv-terminal-server.conf"));
@@ -282,7 +282,7 @@ void TestP7ClientProcessor::collectorConfigurationIsDownloadedAppliedAndRebooted
     QCOMPARE(ReadFile(Path("program/zurv-config.0000001a.000000000000002b.zip")), archive);
     QVERIFY(!QFile::exists(Path("program/zurv-config.2load.zip")));
     QCOMPARE(ReadFile(Path("program/zqv-terminal-server.conf")), QByteArray("[MAIN]\nConfVersion=9\n"));
-    QCOMPARE(ReadFile(Path("program/uiConfiguration.ui")), QByteArray("<?xml version=\"1.0\"?>\n<ui>collector</ui>"));
+    QCOMPARE(ReadFile(Path("program/uiConfiguration.ui")), QByteArray("<?xml version=\"1.0\"?>\n<ui><widget class=\"QWidget\" name=\"collector\"/></ui>"));
     QCOMPARE(ReadFile(Path("program/voices/alarm.wav")), QByteArray(4000, 'v'));
     QCOMPARE(setIP, (QList<QPair<QString, QHostAddress>>{qMakePair(QStringLiteral("bond0"), QHostAddress("10.1.2.3"))}));
     QTRY_COMPARE(ReadFile(Path("hostname")), QByteArray("zazo42.zurv"));
@@ -364,7 +364,7 @@ void TestP7ClientProcessor::onePositionsConfigurationIsAppliedAtAnother()
 
     const QByteArray settings = "[MAIN]\nConfVersion=4\n";
     // A form the position's GUI takes: a position applies no archive with any other.
-    const QByteArray form = "<?xml version=\"1.0\"?>\n<ui>position A</ui>";
+    const QByteArray form = "<?xml version=\"1.0\"?>\n<ui><widget class=\"QWidget\" name=\"positionA\"/></ui>";
     const QByteArray voice(3000, 'k');
     WriteFile(Path("a/program/zqv-terminal-server.conf"), settings);
     WriteFile(Path("a/program/uiConfiguration.ui"), form);

@@ -484,7 +484,7 @@ void TestP7ConfigController::applyUnpacksTheConfiguration()
     // The collector's configuration, built from another folder.
     QTemporaryDir source;
     WriteFile(source.filePath("zqv-terminal-server.conf"), "[MAIN]\nConfVersion=7\n");
-    WriteFile(source.filePath("uiConfiguration.ui"), "<?xml version=\"1.0\"?>\n<ui>new</ui>");
+    WriteFile(source.filePath("uiConfiguration.ui"), "<?xml version=\"1.0\"?>\n<ui><widget class=\"QWidget\" name=\"new\"/></ui>");
     WriteFile(source.filePath("voices/new.wav"), QByteArray(5000, 'n'));
     CFGArchiver archiver;
     archiver.addFile(source.filePath("zqv-terminal-server.conf"));
@@ -501,7 +501,7 @@ void TestP7ConfigController::applyUnpacksTheConfiguration()
     QVERIFY(!QFile::exists(source.filePath("download.zip")));
     QVERIFY(controller.Apply());
     QCOMPARE(ReadFile(Path("zqv-terminal-server.conf")), QByteArray("[MAIN]\nConfVersion=7\n"));
-    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("<?xml version=\"1.0\"?>\n<ui>new</ui>"));
+    QCOMPARE(ReadFile(Path("uiConfiguration.ui")), QByteArray("<?xml version=\"1.0\"?>\n<ui><widget class=\"QWidget\" name=\"new\"/></ui>"));
     QCOMPARE(ReadFile(Path("voices/new.wav")), QByteArray(5000, 'n'));
     // Local voice files the archive does not name stay, so the two now differ.
     QVERIFY(QFile::exists(Path("voices/alarm.wav")));
@@ -566,7 +566,7 @@ void TestP7ConfigController::applyRefusesForeignEntries()
 
     WriteConfiguration();
     const QString archive = Path("zurv-config.00000001.0000000000000001.zip");
-    QVERIFY(ZipFixtures::Write(archive, {ZipFixtures::File("uiConfiguration.ui", "<?xml version=\"1.0\"?>\n<ui>replaced</ui>"),
+    QVERIFY(ZipFixtures::Write(archive, {ZipFixtures::File("uiConfiguration.ui", "<?xml version=\"1.0\"?>\n<ui><widget class=\"QWidget\" name=\"replaced\"/></ui>"),
                                          symlink ? ZipFixtures::Link(entry, "/etc/passwd")
                                                  : ZipFixtures::File(entry, "payload")}));
     CP7ConfigController controller(m_dir->path());

@@ -186,7 +186,7 @@ void TestP7Namespace::collectorConfigurationIsDownloadedAppliedAndRebooted()
     // The configuration the collector keeps for this terminal: settings, panel form and a
     // voice file big enough for several chunks.
     const QByteArray newSettings = settings + "ConfVersion=9\n";
-    const QByteArray form = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Panel</class></ui>\n";
+    const QByteArray form = "<?xml version=\"1.0\"?>\n<ui version=\"4.0\"><class>Panel</class><widget class=\"QWidget\" name=\"Panel\"/></ui>\n";
     QByteArray voice(2500, '\0');
     for (int i = 0; i < voice.size(); ++i)
         voice[i] = char(i * 7);
