@@ -87,6 +87,8 @@ public:
 
     // Descriptors the program may open (0: what the test has), as a service unit's limit.
     int descriptorLimit = 0;
+    // Where the program is started from (empty: its own folder).
+    QString workingDirectory;
 
     // "@P3@" in the settings stands for a free port chosen at each start (p3Port()): another
     // process may take a port between its choice and the program's bind, so a start whose
@@ -123,7 +125,7 @@ private:
             if (!file.open(QIODevice::WriteOnly) || file.write(conf) != conf.size())
                 return false;
         }
-        m_process.setWorkingDirectory(m_dir.path());
+        m_process.setWorkingDirectory(workingDirectory.isEmpty() ? m_dir.path() : workingDirectory);
         if (descriptorLimit > 0)
             m_process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -n %1 && exec \"$0\" --run").arg(descriptorLimit), program});
         else
@@ -160,8 +162,8 @@ public:
     // The end of the output, where a wait that failed stood (a message keeps only its start).
     QString tail() const { return output().right(TestSupport::MessageTailChars); }
 
-    // SIGINT as from the terminal (or SIGTERM as from the service manager); the exit code, or -1
-    // when it did not end in time or not by its own stop.
+    // SIGINT as from the terminal (or another signal); the exit code, or -1 when it did not end
+    // in time or not by its own stop.
     int interrupt(int timeoutMs = TestSupport::ScaledMs(20000), int signal = SIGINT)
     {
         ::kill(pid_t(m_process.processId()), signal);
@@ -541,9 +543,17 @@ void TestStatusCollector::firstStartWithoutSettings()
 {
     if (!TcpPortFree(39001))
         QSKIP("port 39001 is in use on this host");
+    // Started from another folder, which it keeps as its working directory: its settings and
+    // logs are beside the program all the same.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
     CollectorRun run;
+    run.workingDirectory = elsewhere.path();
     QVERIFY(run.start());
     QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.tail()));
+    QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(run.processId())).canonicalFilePath(),
+             QFileInfo(elsewhere.path()).canonicalFilePath());
+    QVERIFY(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
     // The file: the 19 keys of a first start, owner-only (it holds the database password).
     QFile conf(run.confPath());
@@ -566,7 +576,7 @@ void TestStatusCollector::firstStartWithoutSettings()
 
     // The start lines in their order; the password itself is never written.
     const QStringList lines = run.lines();
-    const int started = LineIndex(lines, QStringLiteral("SYSTEM STARTED [ZEDI Status collector"));
+    const int started = LineIndex(lines, QStringLiteral("SYSTEM STARTED [ZEDI SNMP collector"));
     const int warning = LineIndex(lines, QStringLiteral("database password is the built-in default"));
     const int p3 = LineIndex(lines, QStringLiteral("P3 SERVER ON PORT <39001> - SUCCESSFULLY STARTED"));
     const int p5 = LineIndex(lines, QStringLiteral("P5: P5 server port is empty!"));
@@ -683,9 +693,9 @@ void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
     QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(10000)));
     QVERIFY(client.packets.isEmpty());
     QVERIFY(!run.waitForLine(QStringLiteral("refused: network not allowed")).isEmpty());
-    // The service manager's stop: the same orderly stop as from the terminal.
-    QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGTERM), 0);
-    QVERIFY2(LineIndex(run.lines(), QStringLiteral("SYSTEM STOPPED with code 0")) >= 0, qPrintable(run.tail()));
+    // In the foreground only SIGINT stops it in order: SIGTERM ends it by the signal's own action.
+    QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGTERM), -1);
+    QVERIFY2(LineIndex(run.lines(), QStringLiteral("SYSTEM STOPPING")) < 0, qPrintable(run.tail()));
 }
 
 namespace {
@@ -1862,7 +1872,7 @@ void TestStatusCollector::killedInsideTheRestoreSwapKeepsItsData()
 }
 
 // A collector killed (SIGKILL) leaves its evaluator's folder behind; its next start removes it,
-// after a second kill too, and a stop by SIGTERM leaves none.
+// after a second kill too, and a stop by SIGINT leaves none.
 void TestStatusCollector::killedCollectorsEvaluatorFolderGoes()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
@@ -1901,7 +1911,7 @@ void TestStatusCollector::killedCollectorsEvaluatorFolderGoes()
             left = QStringList{own.first()};
             QCOMPARE(folders(), QStringList{QFileInfo(own.first()).fileName()});
         } else {
-            QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGTERM), 0);
+            QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGINT), 0);
             QCOMPARE(folders(), QStringList());
         }
     }

@@ -394,8 +394,8 @@ void TestServiceFrame::servicesNameAndDescribeThemselves_data()
                                      << "zedi-terminal-server.service" << "ZEDI Terminal server";
     QTest::newRow("agent") << QStringLiteral(STATUS_AGENT_BINARY) << "ZEDI SNMP agent" << "zedi-snmp-agent.service"
                            << "SNMP agent for terminal server";
-    QTest::newRow("collector") << QStringLiteral(STATUS_COLLECTOR_BINARY) << "ZEDI Status collector"
-                               << "zedi-status-collector.service" << "SNMP collector for control system";
+    QTest::newRow("collector") << QStringLiteral(STATUS_COLLECTOR_BINARY) << "ZEDI SNMP collector"
+                               << "zedi-snmp-collector.service" << "SNMP collector for control system";
 }
 
 // The real programs, each linked into a folder of its own so that what it writes beside itself
