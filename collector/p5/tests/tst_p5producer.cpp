@@ -76,10 +76,11 @@ struct Peer
     QStringList log;
     QList<quint8> statuses;
 
-    bool logHas(const QString& part) const
+    bool logHas(const QString& part, int times = 1) const
     {
+        int found = 0;
         for (const QString& l : log)
-            if (l.contains(part))
+            if (l.contains(part) && ++found >= times)
                 return true;
         return false;
     }
@@ -437,14 +438,17 @@ void TestP5Producer::fakeMainNotices_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("line");
-    QTest::newRow("other file refused") << QByteArray("../../etc/shadow") << "file name refused";
-    QTest::newRow("failed pull backs off") << QByteArray("p5operative.fbk") << "p5SYNC: RSYNC postponed after a failure";
+    QTest::addColumn<int>("times");
+    QTest::newRow("other file refused") << QByteArray("../../etc/shadow") << "file name refused" << 1;
+    // A pull that failed is tried again at a later notice.
+    QTest::newRow("failed pull tried again") << QByteArray("p5operative.fbk") << "Try Start RSYNC" << 2;
 }
 
 void TestP5Producer::fakeMainNotices()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, line);
+    QFETCH(int, times);
     QUdpSocket fake;
     QVERIFY(fake.bind(QHostAddress(QHostAddress::LocalHost), 0));
     const quint16 own = freeUdpPort();
@@ -457,7 +461,7 @@ void TestP5Producer::fakeMainNotices()
     QElapsedTimer t;
     t.start();
     int notices = 0;
-    while (t.elapsed() < 3000 && !b->logHas(line)) {
+    while (t.elapsed() < TestSupport::ScaledMs(3000) && !b->logHas(line, times)) {
         QCoreApplication::processEvents();
         if (!fake.waitForReadyRead(50))
             continue;
@@ -483,7 +487,7 @@ void TestP5Producer::fakeMainNotices()
         }
         QCoreApplication::processEvents();
     }
-    QVERIFY2(b->logHas(line), qPrintable(b->log.join('\n')));
+    QVERIFY2(b->logHas(line, times), qPrintable(b->log.join('\n')));
     QCOMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
     if (file != "p5operative.fbk")
         QVERIFY(!b->logHas(QStringLiteral("Try Start RSYNC")));

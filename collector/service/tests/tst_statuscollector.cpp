@@ -840,9 +840,9 @@ void TestStatusCollector::p3AgainstRunningCollector()
                  TestSupport::ScaledMs(180000)),
              qPrintable(run.tail()));
     const auto backupOps = OperationStatuses(b);
-    // Told as the kind asked for, from its start to its end.
+    // Told as a backup, from its start to its end.
     for (const P3DBOperationStatus& op : backupOps)
-        QCOMPARE(op.operation, quint8(dbOpBackupOnly));
+        QCOMPARE(op.operation, quint8(dbOpBackup));
     QCOMPARE(backupOps.first().status, quint8(dbStStarted));
     QCOMPARE(backupOps.last().status, quint8(dbStFinishedOk));
     const QString backupName = backupOps.last().text;
@@ -1075,9 +1075,8 @@ void TestStatusCollector::p3RestoresFromLanHosts()
         P3DBOperationStatus done;
         const int seen = OperationStatuses(c).size();
         c.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(op))));
-        // A regeneration's backup step is told as a backup.
-        const quint8 told = op == dbOpBackupOnly ? dbOpBackupOnly : dbOpBackup;
-        if (!QTest::qWaitFor([&] { return FinalStatus(c, told, seen, &done); }, 180000))
+        // Every backup, a regeneration's backup step too, is told as a backup.
+        if (!QTest::qWaitFor([&] { return FinalStatus(c, dbOpBackup, seen, &done); }, 180000))
             return QString();
         return done.status == dbStFinishedOk ? done.text : QString();
     };
@@ -1828,7 +1827,7 @@ void TestStatusCollector::killedInsideTheRestoreSwapKeepsItsData()
         const int seen = OperationStatuses(a).size();
         a.send(Request(P3_REQ_DB_OPERATION, QByteArray(1, char(dbOpBackupOnly))));
         P3DBOperationStatus done;
-        QVERIFY2(QTest::qWaitFor([&] { return FinalStatus(a, dbOpBackupOnly, seen, &done); }, TestSupport::ScaledMs(180000)),
+        QVERIFY2(QTest::qWaitFor([&] { return FinalStatus(a, dbOpBackup, seen, &done); }, TestSupport::ScaledMs(180000)),
                  qPrintable(run.tail()));
         QCOMPARE(done.status, quint8(dbStFinishedOk));
         // Written after the backup: only the live database holds it.
