@@ -684,6 +684,13 @@ void TestJournalPages::callTotals()
     QCOMPARE(f->btEventCount_StatCallOutInd->text(), QStringLiteral("0 / 0 мс"));
     // Two answered calls and two that were not: four calls, the answered ones' talk time.
     QCOMPARE(f->btEventCount_StatCallOut->text(), QStringLiteral("4 / 7 сек"));
+    // Beside the channel tree of a 1280 pixel window every count shows whole, a month's too.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_ui.mainTabs->setCurrentWidget(f->stat.page);
+    for (QToolButton* b : {f->btEventCount_StatRadioOut, f->btEventCount_StatRadioIn, f->btEventCount_StatCallOut,
+                           f->btEventCount_StatCallOutInd, f->btEventCount_StatCallIn, f->btEventCount_StatCallInInd})
+        QTRY_VERIFY2(CguiTest::clippedText(b).isEmpty(), qPrintable(CguiTest::clippedText(b)));
 
     // Per channel: the radio channel once with both kinds added, "sip:1001" and "1001" merged.
     QTreeWidget* tree = f->tableStatsByChannel;

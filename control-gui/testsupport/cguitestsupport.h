@@ -65,7 +65,7 @@ void writeScreenshot(QWidget* widget, const QString& fileName);
 
 // What of a widget's text its painting would cut, as "<object>: <text>"; empty when the whole text
 // fits. Knows one-line labels, line edits, combo boxes (the given item, else the current one),
-// buttons and the sections of a header view.
+// buttons, group box titles, list widget items and the sections of a header view.
 QString clippedText(QWidget* widget, int item = -1);
 
 // "[DB<n>]" profile groups for the profile file.

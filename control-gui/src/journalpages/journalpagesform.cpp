@@ -344,6 +344,8 @@ void callCounters(QWidget* parent, QHBoxLayout* bar, const QString& suffix, cons
         (*button)->setToolTip(tip);
         if (callPage)
             (*button)->setWhatsThis(tr(kind.help));
+        // Never narrower than its count: a long total widens the bar, not cuts its neighbours.
+        (*button)->setSizePolicy(QSizePolicy::Minimum, (*button)->sizePolicy().verticalPolicy());
         bar->addWidget(*button);
     }
 }
