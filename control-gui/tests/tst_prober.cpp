@@ -2433,9 +2433,9 @@ void TestProberInside::probeLifecycle()
     QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().session, 88u);
     QCOMPARE(received<P1DeactivateChannel>(local, P1_SD).first().releaseCause, quint8(16));
 
-    // A probe session that ends unasked (a call that failed, a host that hung up) stays listed
-    // with its status and release cause, its controls off; probed again it calls anew, a second
-    // failure shows again, and a probe its user closes leaves the list.
+    // A probe session that ends unasked (a call that failed, a host that hung up) takes its
+    // probe off the list, its end in the log pane's status line; probed again it calls anew,
+    // and a second end takes it off again.
     const auto ended = [&](uint endCid, uint session, quint8 sig, quint8 cause) {
         P1StatusChannel st;
         st.head.cid = endCid;
@@ -2451,16 +2451,12 @@ void TestProberInside::probeLifecycle()
     };
     ui->treeSE->setCurrentItem(hostItem);
     ended(cid, 77, 7, 41);
-    QTRY_COMPARE(statusText(), QStringLiteral("Downing(7), причина 41"));
-    ended(cid, 77, 10, 41);
-    QTRY_COMPARE(statusText(), QStringLiteral("Destroyed(10), причина 41"));
-    QVERIFY(console.probedHosts().contains(12));
-    QVERIFY(ui->edLog->toPlainText().contains("Probe of Position 1 (10.0.0.5) ended: Downing(7), cause 41"));
-    panel = ui->tableSessions->cellWidget(0, 1);
-    QVERIFY(!panel->findChild<QProgressBar*>("pbConnecting")->isVisible());
-    QVERIFY(!panel->findChild<QToolButton*>("btWave")->isEnabled());
+    QTRY_VERIFY(!console.probedHosts().contains(12));
+    QTRY_COMPARE(ui->tableSessions->rowCount(), 0);
+    QVERIFY(ui->edLog->toPlainText().contains("< P1SessionStatus: c=" + QString::number(cid) + ", s=77"));
+    QVERIFY(ui->edLog->toPlainText().contains("rc=41"));
     QVERIFY(ui->btAdd->isEnabled());
-    QVERIFY(ui->btDel->isEnabled());
+    QVERIFY(!ui->btDel->isEnabled());
     for (int round = 0; round < 2; ++round) {
         local.ClearReceived();
         ui->btAdd->click();
@@ -2471,14 +2467,9 @@ void TestProberInside::probeLifecycle()
         QTRY_COMPARE(statusText(), QStringLiteral("OutgoingFree(4)"));
         QVERIFY(!ui->btAdd->isEnabled());
         ended(again, 78 + round, 10, quint8(127 + round));
-        QTRY_COMPARE(statusText(), QStringLiteral("Destroyed(10), причина %1").arg(127 + round));
+        QTRY_COMPARE(ui->tableSessions->rowCount(), 0);
+        QVERIFY(!console.probedHosts().contains(12));
     }
-    // Closing an ended probe sends nothing: its session is gone.
-    local.ClearReceived();
-    ui->btDel->click();
-    QTRY_COMPARE(ui->tableSessions->rowCount(), 0);
-    QVERIFY(!console.probedHosts().contains(12));
-    QVERIFY(local.ReceivedWithCode(P1_SD).isEmpty());
     // A probe its user closes while up leaves the list once its session ends.
     ui->treeSE->setCurrentItem(hostItem);
     local.ClearReceived();

@@ -73,12 +73,6 @@ public:
     QString hostAddress = QStringLiteral("0.0.0.0");
     QString localAddress = QStringLiteral("0.0.0.0");
     P1Protocol::P1SessionID tolvanSessionId = 0;
-    // The user closed the probe (its session's end removes it), or its session ended by itself:
-    // then the probe stays listed with the session's last status and release cause.
-    bool closeAsked = false;
-    bool ended = false;
-    quint8 endStatus = 0;
-    quint8 endCause = 0;
     QHash<P1Protocol::P1SessionID, P1Protocol::P1StatusChannel> sessionStatuses;
     QHash<P1Protocol::P1SessionID, P1Protocol::P1InfoChannel> sessionInfos;
     TolvanUserInfo tolvanUser;

@@ -346,8 +346,8 @@ ProbeHost* Prober::probeHost(int hostId, bool create)
         return nullptr;
     auto* host = new ProbeHost(hostId, p1Client(), this);
     hosts.insert(hostId, host);
-    // A probe replaced by a new one of its host (probed again after it ended) had its monitors
-    // forgotten then: its late delete leaves the new one's routes alone.
+    // A probe replaced by a new one of its host (probed again before the old one's late delete)
+    // leaves the new one's routes alone.
     connect(host, &QObject::destroyed, this, [this, hostId] {
         if (!closing && !hosts.contains(hostId))
             forgetHostMonitors(hostId);
@@ -437,14 +437,8 @@ void Prober::on_btAdd_clicked()
     if (!item || !item->parent())
         return;
     const int hostId = item->data(0, HostIdRole).toInt();
-    if (const ProbeHost* shown = hosts.value(hostId)) {
-        if (!shown->ended)
-            return;
-        // A probe that ended by itself is probed afresh, in a row of its own.
-        forgetHost(hostId);
-        forgetHostMonitors(hostId);
-        refreshHostTable();
-    }
+    if (hosts.contains(hostId))
+        return;
     ProbeHost* host = probeHost(hostId, true);
     if (!host)
         return;
@@ -470,12 +464,6 @@ void Prober::on_btDel_clicked()
     ProbeHost* host = hosts.value(hostId);
     if (!host || !p1Client())
         return;
-    if (host->ended) {
-        forgetHost(hostId);
-        refreshHostTable();
-        return;
-    }
-    host->closeAsked = true;
     p1Client()->deactivateChannel(newHostCommand(hostId), host->tolvanSessionId, 16);
 }
 
@@ -484,8 +472,7 @@ void Prober::closeHost(int hostId)
     ProbeHost* host = hosts.value(hostId);
     if (!host)
         return;
-    if (host->tolvanSessionId != 0 && !host->ended) {
-        host->closeAsked = true;
+    if (host->tolvanSessionId != 0) {
         if (p1Client())
             p1Client()->deactivateChannel(newHostCommand(hostId), host->tolvanSessionId, 16);
         return;
@@ -505,9 +492,6 @@ void Prober::forgetHost(int hostId)
     lastMaintenance.remove(hostId);
     if (!host)
         return;
-    // An ended probe kept its session's route for a Destroyed after a Downing.
-    if (host->ended)
-        sessionHosts.remove(int(host->tolvanSessionId));
     host->retire();
     host->deleteLater();
 }
@@ -861,26 +845,9 @@ void Prober::P1SessionStatus(uint cmdID, P1StatusChannel rec)
         }
     } else if (rec.sigStatus == 7 || rec.sigStatus == 10) {
         commandHosts.remove(cmdID);
-        const bool own = probe && probe->tolvanSessionId == rec.session;
-        // A probe session that ends unasked (a call that failed, a host that hung up) leaves its
-        // probe listed with the status and cause, where a removed row showed the failure as
-        // nothing; its Destroyed after a Downing still reaches it.
-        if (own && !probe->closeAsked) {
-            if (rec.sigStatus == 10)
-                sessionHosts.remove(int(rec.session));
-            if (!probe->ended)
-                writeLog(OnePass(QStringLiteral("Probe of %1 (%2) ended: %3, cause %4"), probe->name, probe->hostAddress,
-                                 p1ChannelStatusName(rec.sigStatus, true), int(rec.cause)));
-            probe->ended = true;
-            probe->endStatus = rec.sigStatus;
-            probe->endCause = rec.cause;
-            probe->stopMonitoring(true, true);
-            pcmPending.remove(probe->hostId);
-        } else {
-            sessionHosts.remove(int(rec.session));
-            if (own)
-                forgetHost(probe->hostId);
-        }
+        sessionHosts.remove(int(rec.session));
+        if (probe && probe->tolvanSessionId == rec.session)
+            forgetHost(probe->hostId);
     }
     if (P1Channel* channel = channelsBySession.value(rec.session)) {
         channel->setStatus(rec);
@@ -1143,18 +1110,13 @@ void Prober::refreshHostTable()
         const P1StatusChannel st = probe->sessionStatuses.value(probe->tolvanSessionId);
         const quint8 sig = probe->sessionStatuses.contains(probe->tolvanSessionId) ? st.sigStatus : 0;
         if (auto* busy = panel->findChild<QProgressBar*>(QStringLiteral("pbConnecting"))) {
-            bool visible = sig != 2 && !probe->ended;
+            bool visible = sig != 2;
             if (sig == 2 && probe->connectionKind() != 0 && probe->yacpClient && !probe->yacpClient->isConnected())
                 visible = true;
             busy->setVisible(visible);
         }
-        if (auto* l = panel->findChild<QLabel*>(QStringLiteral("lStatus"))) {
-            if (probe->ended) {
-                l->setText(OnePass(tr("%1, причина %2"), p1ChannelStatusName(probe->endStatus, true), int(probe->endCause)));
-            } else {
-                l->setText(p1ChannelStatusName(sig, true));
-            }
-        }
+        if (auto* l = panel->findChild<QLabel*>(QStringLiteral("lStatus")))
+            l->setText(p1ChannelStatusName(sig, true));
         const TolvanUserInfo user = probe->tolvanUserInfo();
         if (auto* l = panel->findChild<QLabel*>(QStringLiteral("lProtocol"))) {
             const QString protocol = user.pid == 0 ? QStringLiteral("P1")
@@ -1184,15 +1146,14 @@ void Prober::elementSelected(QTreeWidgetItem* current)
     const bool up = linkUp && id > 0;
     ProbeHost* probe = probeHost(id, false);
     const QSignalBlocker blockPcm(ui->btPCM);
-    if (up && probe && probe->tolvanSessionId != 0 && !probe->ended) {
+    if (up && probe && probe->tolvanSessionId != 0) {
         ui->btAdd->setEnabled(false);
         ui->btDel->setEnabled(true);
         ui->btPCM->setEnabled(true);
         ui->btPCM->setChecked(probe->pcmEnabled);
     } else {
-        // An ended probe can be probed again or removed.
         ui->btAdd->setEnabled(up);
-        ui->btDel->setEnabled(up && probe && probe->ended);
+        ui->btDel->setEnabled(false);
         ui->btPCM->setEnabled(false);
         ui->btPCM->setChecked(false);
     }
