@@ -127,11 +127,6 @@ QWidget* buttonRow(QWidget* page, const QString& objectName, const char* gridNam
         grid->addWidget(button, 0, column);
     }
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, spacerColumn);
-    // Says why print or export buttons are missing from the row (no printer set, no drive); it
-    // stands after the spacer so that the buttons and the spacer keep their columns.
-    auto* notice = named<QLabel>(row, QStringLiteral("lOutputNotice_") + objectName);
-    notice->hide();
-    grid->addWidget(notice, 0, spacerColumn + 1);
     return row;
 }
 
@@ -344,8 +339,6 @@ void callCounters(QWidget* parent, QHBoxLayout* bar, const QString& suffix, cons
         (*button)->setToolTip(tip);
         if (callPage)
             (*button)->setWhatsThis(tr(kind.help));
-        // Never narrower than its count: a long total widens the bar, not cuts its neighbours.
-        (*button)->setSizePolicy(QSizePolicy::Minimum, (*button)->sizePolicy().verticalPolicy());
         bar->addWidget(*button);
     }
 }
