@@ -76,11 +76,10 @@ struct Peer
     QStringList log;
     QList<quint8> statuses;
 
-    bool logHas(const QString& part, int times = 1) const
+    bool logHas(const QString& part) const
     {
-        int found = 0;
         for (const QString& l : log)
-            if (l.contains(part) && ++found >= times)
+            if (l.contains(part))
                 return true;
         return false;
     }
@@ -438,17 +437,15 @@ void TestP5Producer::fakeMainNotices_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("times");
-    QTest::newRow("other file refused") << QByteArray("../../etc/shadow") << "file name refused" << 1;
-    // A pull that failed is tried again at a later notice.
-    QTest::newRow("failed pull tried again") << QByteArray("p5operative.fbk") << "Try Start RSYNC" << 2;
+    QTest::newRow("other file refused") << QByteArray("../../etc/shadow") << "file name refused";
+    // A pull that failed is tried again at one of the next notices (they come every 100 ms).
+    QTest::newRow("failed pull tried again") << QByteArray("p5operative.fbk") << "RSYNC database backup from";
 }
 
 void TestP5Producer::fakeMainNotices()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, line);
-    QFETCH(int, times);
     QUdpSocket fake;
     QVERIFY(fake.bind(QHostAddress(QHostAddress::LocalHost), 0));
     const quint16 own = freeUdpPort();
@@ -461,7 +458,25 @@ void TestP5Producer::fakeMainNotices()
     QElapsedTimer t;
     t.start();
     int notices = 0;
-    while (t.elapsed() < TestSupport::ScaledMs(3000) && !b->logHas(line, times)) {
+    const bool pulls = file == "p5operative.fbk";
+    // The notice count when the first pull had failed, and the pulls tried since.
+    int failedAt = -1;
+    const auto triesSince = [&] {
+        int tries = 0, failures = 0;
+        for (const QString& l : b->log) {
+            failures += l.contains(line) ? 1 : 0;
+            tries += failures > 0 && l.contains(QStringLiteral("Try Start RSYNC")) ? 1 : 0;
+        }
+        return tries;
+    };
+    const auto done = [&] {
+        if (!pulls)
+            return b->logHas(line);
+        if (failedAt < 0 && b->logHas(line))
+            failedAt = notices;
+        return failedAt >= 0 && (triesSince() > 0 || notices >= failedAt + 10);
+    };
+    while (t.elapsed() < TestSupport::ScaledMs(3000) && !done()) {
         QCoreApplication::processEvents();
         if (!fake.waitForReadyRead(50))
             continue;
@@ -487,7 +502,10 @@ void TestP5Producer::fakeMainNotices()
         }
         QCoreApplication::processEvents();
     }
-    QVERIFY2(b->logHas(line, times), qPrintable(b->log.join('\n')));
+    QVERIFY2(b->logHas(line), qPrintable(b->log.join('\n')));
+    if (pulls)
+        QVERIFY2(triesSince() > 0, qPrintable(QStringLiteral("no pull in %1 notices after the failure:\n").arg(notices - failedAt)
+                                              + b->log.join('\n')));
     QCOMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
     if (file != "p5operative.fbk")
         QVERIFY(!b->logHas(QStringLiteral("Try Start RSYNC")));
