@@ -432,17 +432,7 @@ void TestFormsEditors::captionsWhole_data()
 void TestFormsEditors::captionsWhole()
 {
     QFETCH(QString, form);
-    QFETCH(QString, objects);
-    QFETCH(int, count);
-    QWidget* built = m_forms.get(form);
-    QVERIFY(built);
-    built->show();
-    QVERIFY(QTest::qWaitForWindowExposed(built));
-    const QList<QWidget*> widgets = built->findChildren<QWidget*>(QRegularExpression(objects));
-    QCOMPARE(widgets.size(), count);
-    for (QWidget* widget : widgets)
-        QVERIFY2(CguiTest::clippedText(widget).isEmpty(), qPrintable(CguiTest::clippedText(widget)));
-    built->hide();
+    CguiTest::checkCaptionsWhole(m_forms.get(form));
 }
 
 

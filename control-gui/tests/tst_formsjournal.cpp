@@ -972,23 +972,9 @@ void TestFormsJournal::captionsWhole_data()
 void TestFormsJournal::captionsWhole()
 {
     QFETCH(QString, form);
-    QFETCH(QString, objects);
-    QFETCH(int, count);
-    QWidget* built = m_forms.get(form);
-    QVERIFY(built);
     if (form == QLatin1String("SystemSetupDialog") && !m_db)
         QSKIP(qPrintable(QStringLiteral("no database for the system setup dialog: ") + m_noDatabase));
-    built->show();
-    QVERIFY(QTest::qWaitForWindowExposed(built));
-    const QList<QWidget*> widgets = built->findChildren<QWidget*>(QRegularExpression(objects));
-    QCOMPARE(widgets.size(), count);
-    for (QWidget* widget : widgets) {
-        auto* box = qobject_cast<QComboBox*>(widget);
-        for (int item = 0; item < (box ? box->count() : 1); ++item)
-            QTRY_VERIFY2(CguiTest::clippedText(widget, box ? item : -1).isEmpty(),
-                         qPrintable(CguiTest::clippedText(widget, box ? item : -1)));
-    }
-    built->hide();
+    CguiTest::checkCaptionsWhole(m_forms.get(form));
 }
 
 ZEDI_TEST_MAIN(TestFormsJournal)

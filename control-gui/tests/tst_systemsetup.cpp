@@ -162,6 +162,20 @@ class TestSystemSetup : public QObject
         const auto found = d.form()->treeUsers->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
+    // Profiles "База 0" .. of hosts 10.0.0.0 ..., each with a file, user and password "pw<n>".
+    void writeProfiles(int count)
+    {
+        QSettings f(dbConfigFile, QSettings::IniFormat);
+        for (int i = 0; i < count; ++i) {
+            f.beginGroup(i ? QStringLiteral("DB%1").arg(i) : QStringLiteral("DB"));
+            f.setValue("title", QStringLiteral("База %1").arg(i));
+            f.setValue("host", QStringLiteral("10.0.0.%1").arg(i));
+            f.setValue("file", "/db/z.fdb");
+            f.setValue("user", "SYSDBA");
+            f.setValue("pwd", QStringLiteral("pw%1").arg(i));
+            f.endGroup();
+        }
+    }
     // Clicks the row of the list with exactly this text, where the user sees it.
     static void clickRow(QListWidget* list, const QString& text)
     {
@@ -1810,15 +1824,7 @@ private slots:
     void profileRowsByMouse()
     {
         featureSettings.insert("ShowDBList", true);
-        {
-            QSettings f(dbConfigFile, QSettings::IniFormat);
-            for (int i = 0; i < 3; ++i) {
-                f.beginGroup(i ? QStringLiteral("DB%1").arg(i) : QStringLiteral("DB"));
-                f.setValue("title", QStringLiteral("База %1").arg(i));
-                f.setValue("host", QStringLiteral("10.0.0.%1").arg(i));
-                f.endGroup();
-            }
-        }
+        writeProfiles(3);
         SystemSetupDialog d(m_db.get());
         Ui_SystemSetupDialog* ui = d.form();
         d.resize(1000, 700);
@@ -2235,17 +2241,9 @@ private slots:
     void profileList()
     {
         featureSettings.insert("ShowDBList", true);
+        writeProfiles(3);
         {
             QSettings f(dbConfigFile, QSettings::IniFormat);
-            for (int i = 0; i < 3; ++i) {
-                f.beginGroup(i ? QStringLiteral("DB%1").arg(i) : QStringLiteral("DB"));
-                f.setValue("title", QStringLiteral("База %1").arg(i));
-                f.setValue("host", QStringLiteral("10.0.0.%1").arg(i));
-                f.setValue("file", "/db/z.fdb");
-                f.setValue("user", "SYSDBA");
-                f.setValue("pwd", QStringLiteral("pw%1").arg(i));
-                f.endGroup();
-            }
             f.setValue("MAIN/P3Port", 7000);
         }
         SystemSetupDialog d(m_db.get());

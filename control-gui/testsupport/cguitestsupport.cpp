@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QFile>
 #include <QElapsedTimer>
@@ -172,6 +173,40 @@ QString clippedText(QWidget* widget, int item)
         return QString();
     }
     return cut(QStringLiteral("(unknown widget)"));
+}
+
+QStringList clippedTexts(const QList<QWidget*>& widgets)
+{
+    QStringList cut;
+    for (QWidget* widget : widgets) {
+        auto* box = qobject_cast<QComboBox*>(widget);
+        for (int item = 0; item < (box ? box->count() : 1); ++item) {
+            const QString text = clippedText(widget, box ? item : -1);
+            if (!text.isEmpty())
+                cut << text;
+        }
+    }
+    return cut;
+}
+
+QStringList shownClippedTexts(QWidget* form, const QString& pattern, int count)
+{
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form->window()))
+        return {QStringLiteral("<not shown>")};
+    const QList<QWidget*> widgets = form->findChildren<QWidget*>(QRegularExpression(pattern));
+    if (widgets.size() != count)
+        return {QStringLiteral("<%1 objects>").arg(widgets.size())};
+    return clippedTexts(widgets);
+}
+
+void checkCaptionsWhole(QWidget* form)
+{
+    QFETCH(QString, objects);
+    QFETCH(int, count);
+    QVERIFY(form);
+    QTRY_COMPARE(shownClippedTexts(form, objects, count), QStringList());
+    form->hide();
 }
 
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,
