@@ -14,8 +14,7 @@ int main(int argc, char** argv)
     identity.workingDirIsProgramDir = false;
     identity.appParentInAppMode = true;
     identity.stopOnAboutToQuit = true;
-    // SIGTERM too: the service manager and the demo end it with SIGTERM, whose default action
-    // would skip the orderly stop of its database work.
-    identity.signalMask = 14;
+    // In the foreground SIGINT only; installed, it stops on the service manager's stop.
+    identity.signalMask = 2;
     return ServiceMain(argc, argv, identity, [](QObject* parent) { return new CMainThreadProcessor(parent); });
 }

@@ -220,11 +220,15 @@ starts=()
 # The PulseAudio server stops last: a terminal server whose sound card vanishes under it does not
 # finish its own stop.
 pulse_index=
-# end_processes PID...: SIGTERM, and SIGKILL for what still runs 15 s later (the stop never hangs
-# on a program that does not end).
+# The collector stops in order on SIGINT only (SIGTERM would end it at once).
+collector_index=
+# end_processes [-SIGNAL] PID...: SIGTERM (or the signal given), and SIGKILL for what still runs
+# 15 s later (the stop never hangs on a program that does not end).
 end_processes() {
+  local signal=TERM
+  case ${1:-} in -*) signal=${1#-}; shift ;; esac
   [ $# -gt 0 ] || return 0
-  kill -TERM "$@" 2>/dev/null || true
+  kill -"$signal" "$@" 2>/dev/null || true
   local p left
   for _ in $(seq 1 60); do
     left=()
@@ -241,9 +245,11 @@ stop_all() {
   trap - EXIT INT TERM HUP
   local others=() i
   for i in "${!pids[@]}"; do
-    [ "$i" = "$pulse_index" ] || others+=("${pids[$i]}")
+    [ "$i" = "$pulse_index" ] || [ "$i" = "$collector_index" ] || others+=("${pids[$i]}")
   done
+  [ -z "$collector_index" ] || kill -INT "${pids[$collector_index]}" 2>/dev/null || true
   end_processes "${others[@]}"
+  [ -z "$collector_index" ] || end_processes -INT "${pids[$collector_index]}"
   # What the programs started themselves (the control GUI's local test terminal server, which a
   # control GUI ended by SIGTERM leaves behind) ends with them: processes of the script's group
   # still working in the demo's folders.
@@ -675,6 +681,7 @@ PY
 echo "Starting the collector $colldir/status-collector (P3 on 39001, database $colldir/db)"
 start "the collector" "$colldir/status-collector.out" "$colldir" \
   "${as_user[@]}" env FIREBIRD_LOCK="$fblock" ./status-collector --run
+collector_index=$((${#pids[@]} - 1))
 wait_up 120 listens_tcp 39001
 # A new database is restored from the built-in backup and brought to the current patch level
 # before the collector reports it connected on P3 (at every start: a kept run/ and a newer build

@@ -329,8 +329,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // The operation a backup of kind `op` is told with: 0 (with packing) or 3 (backup only).
-    static P3Protocol::DbOperationType toldBackupOperation(P3Protocol::DbOperationType op);
     static bool onOwnConnection(const QString& connectionPrefix, const QString& host, const QString& file,
                                 const QString& user, const QString& password, QString* reason,
                                 const QString& openFailurePrefix, const std::function<bool(QSqlDatabase&)>& work);

@@ -131,15 +131,6 @@ void CZURVDatabase::trimOldFiles(const QString& dir, const QString& filter, int 
     }
 }
 
-P3Protocol::DbOperationType CZURVDatabase::toldBackupOperation(P3Protocol::DbOperationType op)
-{
-    // A regeneration's end is told by its restore and the database status: its backup step is
-    // told as a backup, so that no reader takes the step's end for the regeneration's.
-    if (op == P3Protocol::dbOpBackup || op == P3Protocol::dbOpRegeneration)
-        return P3Protocol::dbOpBackup;
-    return P3Protocol::dbOpBackupOnly;
-}
-
 QString CZURVDatabase::backupSpaceProblem()
 {
     const QString dir = backupDirectory();
@@ -185,7 +176,8 @@ bool CZURVDatabase::placedBackup(QFBBackupRequestExt* request)
 
 void CZURVDatabase::StartBackupRequest(P3Protocol::DbOperationType op, bool fromScheduler, QString client)
 {
-    const P3Protocol::DbOperationType told = toldBackupOperation(op);
+    // Every backup is told as operation 0, whatever follows it.
+    const P3Protocol::DbOperationType told = P3Protocol::dbOpBackup;
     if (m_status.state != 0 || backupDirectory().isEmpty()) {
         if (m_backupRequest)
             emit backupProcessStatus(m_backupRequest->backupFile, told, P3Protocol::dbStAlreadyRunning);
@@ -254,11 +246,11 @@ void CZURVDatabase::BKFinished()
     const bool ok = placedBackup(request);
     if (!ok) {
         doLogMsg(0, OnePass(QStringLiteral("Database backup [%1] - FAIL[%2]"), file, request->process.exitCode()));
-        emit backupProcessStatus(file, toldBackupOperation(request->op), P3Protocol::dbStFinishedWithErrors);
+        emit backupProcessStatus(file, P3Protocol::dbOpBackup, P3Protocol::dbStFinishedWithErrors);
     } else {
         doLogMsg(0, QStringLiteral("Database backup [%1 (%2)] - OK").arg(fileNameOf(file), sizeText(file)));
         protectFile(file);
-        emit backupProcessStatus(file, toldBackupOperation(request->op), P3Protocol::dbStFinishedOk);
+        emit backupProcessStatus(file, P3Protocol::dbOpBackup, P3Protocol::dbStFinishedOk);
         if (updateNewestBackupTime())
             emit statusChanged(m_status);
         if (request->fromScheduler)

@@ -497,7 +497,6 @@ void cp3server::sendOperationStatus(quint8 op, quint8 status, const QString& tex
 
 void cp3server::onDbBackupProcessStatus(QString filename, DbOperationType op, DbOperationStatus status)
 {
-    // Operation 0, or 3 for a backup without archiving: the database tells which.
     sendOperationStatus(op, status, filename);
 }
 

@@ -31,7 +31,6 @@ cp5DBSynchronizer::cp5DBSynchronizer(QObject* parent, const QString& workDir, co
                                      const QString& dbLogin, const QString& dbPassword)
     : QObject(parent), m_workDir(workDir), m_dbFile(dbFile), m_dbLogin(dbLogin), m_dbPassword(dbPassword)
 {
-    m_clock.start();
 }
 
 cp5DBSynchronizer::~cp5DBSynchronizer()
@@ -261,10 +260,6 @@ void cp5DBSynchronizer::startRsync(const QHostAddress& host, const P5Protocol::B
 {
     if (m_mode != smStandby || m_state != sssIdle)
         return;
-    if (m_clock.elapsed() < m_retryNotBefore) {
-        DoLogMsg(5, QStringLiteral("RSYNC postponed after a failure [%1 ms left]").arg(m_retryNotBefore - m_clock.elapsed()));
-        return;
-    }
     const QString file = QString::fromLatin1(notice.file);
     delete m_rsync;
     m_rsync = new QRSYNCRequest(this);
@@ -286,14 +281,7 @@ void cp5DBSynchronizer::startRsync(const QHostAddress& host, const P5Protocol::B
         delete m_rsync;
         m_rsync = nullptr;
         DoLogMsg(3, QStringLiteral("Start RSYNC host=%1 - FAIL").arg(host.toString()));
-        standbyFailed();
     }
-}
-
-void cp5DBSynchronizer::standbyFailed()
-{
-    m_backoffMs = m_backoffMs == 0 ? int(FirstBackoffMs) : qMin(m_backoffMs * 2, int(MaxBackoffMs));
-    m_retryNotBefore = m_clock.elapsed() + m_backoffMs;
 }
 
 void cp5DBSynchronizer::RSYNCRequestFinished()
@@ -307,7 +295,6 @@ void cp5DBSynchronizer::RSYNCRequestFinished()
         DoLogMsg(
             3, OnePass(QStringLiteral("RSYNC database backup from %1 - FAIL[%2]"), host, request->process.exitCode()));
         setStandbyState(sssIdle);
-        standbyFailed();
     } else {
         DoLogMsg(3, QStringLiteral("RSYNC database backup [%1] received from %2 - OK").arg(request->file, host));
         startRestore(m_workDir + QLatin1Char('/') + request->file);
@@ -338,7 +325,6 @@ void cp5DBSynchronizer::startRestore(const QString& file)
         m_restore = nullptr;
         DoLogMsg(3, QStringLiteral("Start Restore [db=%1,bk=%2] -> FAIL").arg(m_dbFile, file));
         setStandbyState(sssIdle);
-        standbyFailed();
     }
 }
 
@@ -393,13 +379,8 @@ void cp5DBSynchronizer::swapEnded(bool ok, const QString& line)
     if (!line.isEmpty())
         DoLogMsg(3, line);
     setStandbyState(sssIdle);
-    if (ok) {
-        m_backoffMs = 0;
-        m_retryNotBefore = 0;
+    if (ok)
         emit NewDBSyncronized();
-    } else {
-        standbyFailed();
-    }
 }
 
 bool cp5DBSynchronizer::swapInRestored(const QString& dbFile, const QString& temp, const QString& host,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -23,7 +22,7 @@ public:
     enum Mode : quint8 { smNone = 0, smMain = 1, smStandby = 2 };
     enum MainState : quint8 { smsIdle = 0, smsLock = 1, smsWaitDBBackup = 2 };
     enum StandbyState : quint8 { sssIdle = 0, sssWaitLockBackup = 1, sssWaitBackupFile = 2, sssWaitDBRestore = 3, sssWaitDBPlaced = 4 };
-    enum { BackupCheckMs = 60000, StaleSeconds = 3600, FirstBackoffMs = 2000, MaxBackoffMs = 60000 };
+    enum { BackupCheckMs = 60000, StaleSeconds = 3600 };
 
     static const char* const BackupName;
 
@@ -82,7 +81,6 @@ private:
     void setMainState(quint8 state);
     void setStandbyState(quint8 state);
     void setSubState(quint8 state);
-    void standbyFailed();
     // Runs on the check's thread: the renames and the check of the restored file; *line says
     // how it ended.
     static bool swapInRestored(const QString& dbFile, const QString& temp, const QString& host, const QString& login,
@@ -110,7 +108,4 @@ private:
     bool m_resyncPending = false;
     bool m_placeFailed = false;
     // After a failed pull or restore the next attempt waits, doubling up to a minute.
-    QElapsedTimer m_clock;
-    qint64 m_retryNotBefore = 0;
-    int m_backoffMs = 0;
 };

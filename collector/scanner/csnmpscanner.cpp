@@ -1221,9 +1221,9 @@ void CSNMPScanner::onDbStatusChanged(SDatabaseStatus dbstatus)
         m_tickCounter = 0;
 }
 
-P3Protocol::DbOperationType CSNMPScanner::RefusedBackupOperation(uchar op)
+P3Protocol::DbOperationType CSNMPScanner::RefusedBackupOperation(uchar)
 {
-    return op == 3 ? P3Protocol::dbOpBackupOnly : P3Protocol::dbOpBackup;
+    return P3Protocol::dbOpBackup;
 }
 
 void CSNMPScanner::onDBBackupRequested(uchar op, QString client)

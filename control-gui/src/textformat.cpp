@@ -143,10 +143,7 @@ QString severityText(int status)
 QString dbOperationName(quint8 operation)
 {
     switch (operation) {
-    case 0:
-    // 3 is a backup whose file is not archived afterwards; the collector reports such backups
-    // under 3, so the user reads "резервное копирование" rather than a bare "3".
-    case 3: return tr("резервное копирование");
+    case 0: return tr("резервное копирование");
     case 1: return tr("восстановление");
     case 2: return tr("регенерация");
     case 4: return tr("архивирование");

@@ -370,7 +370,8 @@ private slots:
         QCOMPARE(severityIconName(254, 7), QStringLiteral("usage/007"));
         QCOMPARE(severityIconName(2, 0), QStringLiteral("alarm"));
         QVERIFY(severityIconName(99, 0).isEmpty());
-        QCOMPARE(dbOperationName(3), QStringLiteral("резервное копирование"));
+        QCOMPARE(dbOperationName(0), QStringLiteral("резервное копирование"));
+        QCOMPARE(dbOperationName(3), QStringLiteral("3"));
         QCOMPARE(dbOperationName(9), QStringLiteral("9"));
         QCOMPARE(dbOperationName(8), QStringLiteral("инициализация данных"));
         QCOMPARE(severityText(3), QStringLiteral("Авария"));

@@ -2500,11 +2500,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(reports, TestSupport::EventWaitMs));
         QVERIFY(!reports->findChild<QToolButton*>("btReportExport_Dir")->isVisible());
         QVERIFY(!reports->findChild<QToolButton*>("btReportPrint_Dir")->isVisible());
-        // ... and says why.
-        auto* notice = reports->findChild<QLabel*>("lOutputNotice_Dir");
-        QVERIFY(notice && notice->isVisible());
-        QCOMPARE(notice->text(), QStringLiteral("Печать недоступна: принтер не задан; "
-                                                "Экспорт недоступен: накопитель не подключён"));
         CguiTest::writeScreenshot(reports, QStringLiteral("controlgui-reports-no-output.png"));
         window.setCloseWithoutConfirmation(true);
     }

@@ -689,7 +689,7 @@ private slots:
         QVERIFY(!restore.findChild<QWidget*>("widgetBackupToolbar")->isEnabled());
         restore.onDB_BackupOperationStatus("/backup/reze20240102030405.fbk", P3Protocol::DbOperationType(3),
                                            P3Protocol::DbOperationStatus(3));
-        QVERIFY(logText(&restore).contains(QStringLiteral("Резервное копирование '02.01.2024 03:04:05': процесс завершен с ошибками")));
+        QVERIFY(logText(&restore).contains(QStringLiteral("3 '02.01.2024 03:04:05': процесс завершен с ошибками")));
         QVERIFY(restore.findChild<QWidget*>("widgetRestoreToolbar")->isEnabled());
         P3Protocol::P3DBStatus st;
         st.state = P3Protocol::dbsRegeneration;
@@ -1049,14 +1049,13 @@ private slots:
             QVERIFY(kept > 0);
             operations.clear();
             asking.sendBackupStart(P3Protocol::dbOpBackupOnly);
-            // Told, to every program, as the kind asked for: a backup without packing (no packing
-            // follows it).
-            QVERIFY2(QTest::qWaitFor([&] { return ended(&asking, P3Protocol::dbOpBackupOnly) && ended(&other, P3Protocol::dbOpBackupOnly); },
+            // Told, to every program, as a backup.
+            QVERIFY2(QTest::qWaitFor([&] { return ended(&asking, P3Protocol::dbOpBackup) && ended(&other, P3Protocol::dbOpBackup); },
                                      waitMs),
                      collector.process.readAll().right(3000).constData());
             QString backup;
             for (const Operation& o : qAsConst(operations)) {
-                QVERIFY2(o.op != P3Protocol::dbOpBackup, qPrintable(QStringLiteral("%1 %2 %3").arg(o.op).arg(o.status).arg(o.text)));
+                QVERIFY2(o.op == P3Protocol::dbOpBackup, qPrintable(QStringLiteral("%1 %2 %3").arg(o.op).arg(o.status).arg(o.text)));
                 if (o.client == &asking && o.status == P3Protocol::dbStFinishedOk)
                     backup = QFileInfo(o.text).fileName();
             }

@@ -36,6 +36,8 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QtTest>
 
 #include <memory>
@@ -68,6 +70,9 @@ private slots:
     void optionColumns();
     void styledSizes_data();
     void styledSizes();
+    void captionsWhole_data();
+    void captionsWhole();
+    void optionPanelLabels();
     void focusChains_data();
     void focusChains();
     void gatewayEditorGroups();
@@ -411,6 +416,42 @@ void TestFormsEditors::focusChains()
             seen << at->objectName();
     }
     QVERIFY2(seen == names, qPrintable(chain.join(QLatin1Char(' '))));
+}
+
+
+// Captions that the form's own sizes would cut in the fonts installed here, whole as the form is
+// built and shown: widened buttons.
+void TestFormsEditors::captionsWhole_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("objects");
+    QTest::addColumn<int>("count");
+    QTest::newRow("model editor buttons") << "MonitoringComplect" << "^pushButton_(15|2|5|12|9|10|22)$" << 7;
+}
+
+void TestFormsEditors::captionsWhole()
+{
+    QFETCH(QString, form);
+    CguiTest::checkCaptionsWhole(m_forms.get(form));
+}
+
+
+// Every page of the database options' 200 px editing panel shows its labels whole.
+void TestFormsEditors::optionPanelLabels()
+{
+    QWidget* dialog = m_forms.get(QStringLiteral("BaseParamDialog"));
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* stack = dialog->findChild<QStackedWidget*>(QStringLiteral("stackOptionEdit"));
+    QVERIFY(stack);
+    for (int page = 0; page < stack->count(); ++page) {
+        stack->setCurrentIndex(page);
+        for (QLabel* label : stack->widget(page)->findChildren<QLabel*>())
+            QTRY_VERIFY2(label->width() > 0 && CguiTest::clippedText(label).isEmpty(),
+                         qPrintable(QStringLiteral("page %1: %2").arg(page).arg(CguiTest::clippedText(label))));
+    }
+    dialog->hide();
 }
 
 ZEDI_TEST_MAIN(TestFormsEditors)

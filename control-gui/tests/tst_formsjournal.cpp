@@ -64,6 +64,8 @@ private slots:
     void iconsWhenOnAndMenuEntries();
     void widenedToTheirText_data();
     void widenedToTheirText();
+    void captionsWhole_data();
+    void captionsWhole();
     void dbtoolsButtons();
     void drawingTools();
     void windowConstruction();
@@ -288,9 +290,6 @@ void TestFormsJournal::widenedToTheirText_data()
     QTest::addColumn<int>("stated");
     QTest::newRow("date edits") << "MainWindow" << "^edEventFilter(Start|End)Date" << 12 << 110;
     QTest::newRow("time edits") << "MainWindow" << "^edEventFilter(Start|End)Time" << 12 << 90;
-    QTest::newRow("dbtools start") << "dbtools" << "^btBackupStart$" << 1 << 90;
-    QTest::newRow("dbtools cancel") << "dbtools" << "^bt(Backup|Restore)Terminate$" << 2 << 90;
-    QTest::newRow("dbtools restore") << "dbtools" << "^btRestoreStart$" << 1 << 120;
     QTest::newRow("remote start") << "dbtoolsremote" << "^btBackupStart$" << 1 << 90;
     QTest::newRow("remote cancel") << "dbtoolsremote" << "^bt(Backup|Restore)Terminate$" << 2 << 90;
     QTest::newRow("remote restore") << "dbtoolsremote" << "^btRestoreStart$" << 1 << 120;
@@ -956,6 +955,26 @@ void TestFormsJournal::outputButtonNames()
         QVERIFY2(main->findChild<QToolButton*>(QLatin1String(name)), name);
         QVERIFY(!exportName.match(QLatin1String(name)).hasMatch() && !printName.match(QLatin1String(name)).hasMatch());
     }
+}
+
+
+// Captions that the form's own sizes would cut in the fonts installed here, whole as the form is
+// built and shown: a widened button, box or column, or a wrapped list row.
+void TestFormsJournal::captionsWhole_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("objects");
+    QTest::addColumn<int>("count");
+    QTest::newRow("login labels") << "LoginDialog" << "^(label_2|label_3|lDatabase)$" << 3;
+    QTest::newRow("setup page list") << "SystemSetupDialog" << "^listTabs$" << 1;
+}
+
+void TestFormsJournal::captionsWhole()
+{
+    QFETCH(QString, form);
+    if (form == QLatin1String("SystemSetupDialog") && !m_db)
+        QSKIP(qPrintable(QStringLiteral("no database for the system setup dialog: ") + m_noDatabase));
+    CguiTest::checkCaptionsWhole(m_forms.get(form));
 }
 
 ZEDI_TEST_MAIN(TestFormsJournal)

@@ -434,16 +434,13 @@ void TestJournalPages::flashDrives()
     m_window->show();
     QVERIFY(!m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExport_Stat"))->isHidden());
     QVERIFY(m_ui.acDBFileman->isVisible());
-    // The message boxes' export buttons offer the same drives; no notice is left.
+    // The message boxes' export buttons offer the same drives.
     for (const char* message : {"btEventLogExp", "btEventLogExp_2"}) {
         auto* button = m_window->findChild<QToolButton*>(QLatin1String(message));
         QVERIFY2(button && !button->isHidden(), message);
         QCOMPARE(button->menu(), drives->usbDeviceMenu());
         QCOMPARE(button->popupMode(), QToolButton::InstantPopup);
     }
-    auto* notice = m_window->findChild<QLabel*>(QStringLiteral("lOutputNotice_widgetButtons1"));
-    QVERIFY(notice);
-    QVERIFY2(!notice->text().contains(QStringLiteral("Экспорт")), qPrintable(notice->text()));
 
     // A mount that fails: critical box with code and status, the action record, a new listing.
     QString boxText;
@@ -480,10 +477,6 @@ void TestJournalPages::flashDrives()
     QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExport"))->isHidden());
     QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogExp"))->isHidden());
     QVERIFY(!m_ui.acDBFileman->isVisible());
-    // ... and the journal says why.
-    QVERIFY(!notice->isHidden());
-    QVERIFY2(notice->text().contains(QStringLiteral("Экспорт недоступен: накопитель не подключён")),
-             qPrintable(notice->text()));
 }
 
 void TestJournalPages::eventFilters()
@@ -684,6 +677,18 @@ void TestJournalPages::callTotals()
     QCOMPARE(f->btEventCount_StatCallOutInd->text(), QStringLiteral("0 / 0 мс"));
     // Two answered calls and two that were not: four calls, the answered ones' talk time.
     QCOMPARE(f->btEventCount_StatCallOut->text(), QStringLiteral("4 / 7 сек"));
+    // Beside the channel tree of a 1280 pixel window every count shows whole, a month's too.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_ui.mainTabs->setCurrentWidget(f->stat.page);
+    CguiTest::writeScreenshot(m_window.get(), QStringLiteral("journalpages_call_totals.png"));
+    for (QToolButton* b : {f->btEventCount_StatRadioOut, f->btEventCount_StatRadioIn, f->btEventCount_StatCallOut,
+                           f->btEventCount_StatCallOutInd, f->btEventCount_StatCallIn, f->btEventCount_StatCallInInd})
+        QTRY_VERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width(),
+                     qPrintable(QStringLiteral("%1 (%2 px) in %3 px")
+                                    .arg(b->text())
+                                    .arg(b->fontMetrics().horizontalAdvance(b->text()))
+                                    .arg(b->width())));
 
     // Per channel: the radio channel once with both kinds added, "sip:1001" and "1001" merged.
     QTreeWidget* tree = f->tableStatsByChannel;
@@ -888,13 +893,10 @@ void TestJournalPages::printing()
     setRange(f->log, Day, Day.addDays(2));
     QVERIFY(applyAndWait(f->log.apply, f->log.refresh));
 
-    // No printer name: the print buttons stay hidden, the page says why, and a choice goes line by
-    // line to the raw printer.
+    // No printer name: the print buttons stay hidden, and a choice goes line by line to the raw
+    // printer.
     QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPrint"))->isHidden());
     QVERIFY(m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPri"))->isHidden());
-    auto* notice = m_window->findChild<QLabel*>(QStringLiteral("lOutputNotice_widgetButtons1"));
-    QVERIFY(notice && notice->isVisible());
-    QVERIFY2(notice->text().contains(QStringLiteral("Печать недоступна: принтер не задан")), qPrintable(notice->text()));
     QSignalSpy lines(output, &JournalOutput::printLine);
     QAction* selectedOnly = output->printMenu()->actions().at(0);
     QCOMPARE(selectedOnly->text(), QStringLiteral("Выделенные записи"));
@@ -909,7 +911,6 @@ void TestJournalPages::printing()
     // With a printer name the buttons show; the preview renders the journal table into a PDF.
     output->setupPrintMenu(QStringLiteral("somewhere"));
     QVERIFY(!m_window->findChild<QToolButton*>(QStringLiteral("btEventLogPrint_Logins"))->isHidden());
-    QVERIFY(!notice->text().contains(QStringLiteral("Печать")));
     // The message box's print button, pressed as the operator does, offers the same choice: the
     // selected message goes to the printer ("somewhere" is no queue here, so to the raw printer).
     {

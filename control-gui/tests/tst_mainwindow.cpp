@@ -1163,23 +1163,19 @@ private slots:
         window->setCloseWithoutConfirmation(true);
     }
 
-    // A command that ends the controller's work at a position asks first, naming the position;
-    // chosen from the menu bar by the mouse, "Нет" sends nothing and "Да" the command, on the wire.
+    // Chosen from the menu bar by the mouse, a position's restart or shutdown goes at once, on the
+    // wire; switching all positions off asks first: "Нет" sends nothing and "Да" the command.
     void positionPowerCommandsAsk_data()
     {
         QTest::addColumn<QStringList>("path"); // the menu bar's menu, then the entries
-        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("question"); // empty: none asked
         QTest::addColumn<int>("type");
         const QStringList control{"&Объект", "Управление"};
         const QStringList reboot = control + QStringList{"Выполнить &перезагрузку"};
-        QTest::newRow("computer shutdown") << control + QStringList{"Завершение работы вычислительного модуля"}
-                                           << "Выполнить завершение работы вычислительного модуля «РМ 1»?" << 3;
-        QTest::newRow("computer restart") << reboot + QStringList{"Вычислительный модуль"}
-                                          << "Выполнить перезагрузку вычислительного модуля «РМ 1»?" << 0;
-        QTest::newRow("service restart") << reboot + QStringList{"Системная служба"}
-                                         << "Выполнить перезагрузку системной службы «РМ 1»?" << 1;
-        QTest::newRow("interface restart") << reboot + QStringList{"Графический интерфейс"}
-                                           << "Выполнить перезагрузку графического интерфейса «РМ 1»?" << 2;
+        QTest::newRow("computer shutdown") << control + QStringList{"Завершение работы вычислительного модуля"} << QString() << 3;
+        QTest::newRow("computer restart") << reboot + QStringList{"Вычислительный модуль"} << QString() << 0;
+        QTest::newRow("service restart") << reboot + QStringList{"Системная служба"} << QString() << 1;
+        QTest::newRow("interface restart") << reboot + QStringList{"Графический интерфейс"} << QString() << 2;
         QTest::newRow("all terminals off") << QStringList{"&Инструменты", "Управление питанием", "Выключить все терминалы"}
                                            << "Выполнить выключение всех терминалов системы?" << 3;
     }
@@ -1247,6 +1243,16 @@ private slots:
                 types << int(quint8(frame.at(10)));
             return types;
         };
+        if (question.isEmpty()) {
+            // Twice, each time at once and without a question.
+            for (int round = 1; round <= 2; ++round) {
+                QVERIFY2(choose(path), qPrintable(path.join(" > ")));
+                QTRY_COMPARE(sentTypes(), QVector<int>(round, type).toList());
+            }
+            QCOMPARE(asked, QStringList());
+            window->setCloseWithoutConfirmation(true);
+            return;
+        }
         for (const QString& reply : {QStringLiteral("Нет"), QStringLiteral("Отмена")}) {
             answer = reply;
             asked.clear();

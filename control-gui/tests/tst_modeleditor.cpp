@@ -783,7 +783,7 @@ private slots:
         MCparamstatus dialog(m_db.get(), nullptr, nullptr, paramId);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Переменная"));
         compareLabels(&dialog, {"label", "label_2", "label_3", "label_4"},
-                      {"Тайм-аут", "Число повторов", "Период опроса", "Параметр метода"});
+                      {"Timeout", "Retry count", "Scan step", "Method param"});
         QCOMPARE(dialog.comboBox->currentText(), shownType);
         QCOMPARE(dialog.spinBox_4->value(), shownValue);
         QCOMPARE(dialog.spinBox->value(), 7);
@@ -2296,20 +2296,20 @@ private slots:
         QCOMPARE(headers(t).first(), QStringLiteral("Переменная"));
         QCOMPARE(t->rowCount(), 2);
         t->sortByColumn(10, Qt::AscendingOrder);
-        QCOMPARE(cell(t, 0, "Код параметра"), QStringLiteral("96001"));
+        QCOMPARE(cell(t, 0, "Param ID"), QStringLiteral("96001"));
         QCOMPARE(cell(t, 0, "Переменная"), QStringLiteral("Router fan"));
-        QCOMPARE(cell(t, 0, "Последний опрос"), QString());
+        QCOMPARE(cell(t, 0, "Last scan"), QString());
         QCOMPARE(cell(t, 1, "Переменная"), QStringLiteral("Router fan"));  // by the place suffix
-        QCOMPARE(cell(t, 1, "Последний опрос"), QStringLiteral("04.03.2026 05:06:07"));
+        QCOMPARE(cell(t, 1, "Last scan"), QStringLiteral("04.03.2026 05:06:07"));
         // A refresh keeps the user's sort, also on the id column that only the wider layouts have.
         for (const QModelIndex& index : {module, element}) {
             ui->treeView_3->setCurrentIndex(index);
             const int idColumn = t->columnCount() - 1;
             t->sortByColumn(idColumn, Qt::DescendingOrder);
-            QCOMPARE(cell(t, 0, "Код параметра"), QStringLiteral("96002"));
+            QCOMPARE(cell(t, 0, "Param ID"), QStringLiteral("96002"));
             editor->refresh_Monitoring_SysObject();
             QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), idColumn);
-            QCOMPARE(cell(t, 0, "Код параметра"), QStringLiteral("96002"));
+            QCOMPARE(cell(t, 0, "Param ID"), QStringLiteral("96002"));
         }
         ui->treeView_3->setCurrentIndex(element);
         QCOMPARE(t->columnCount(), 12);
@@ -2394,13 +2394,13 @@ private slots:
         QTableWidget* t = ui->tableWidget_8;
         ui->treeView_4->setCurrentIndex(indicator);
         QCOMPARE(t->columnCount(), 14);
-        QCOMPARE(headers(t).mid(0, 4), (QStringList{"Элемент", "Место", "Состояние", "Переменная"}));
+        QCOMPARE(headers(t).mid(0, 4), (QStringList{"Элемент", "place", "status", "Переменная"}));
         // Only the exact OID joins here: the status with the place suffix is not listed.
         QCOMPARE(t->rowCount(), 1);
         QCOMPARE(cell(t, 0, "Элемент"), QStringLiteral("Fan"));
-        QCOMPARE(cell(t, 0, "Место"), QStringLiteral("1"));
+        QCOMPARE(cell(t, 0, "place"), QStringLiteral("1"));
         QCOMPARE(cell(t, 0, "Переменная"), QStringLiteral("Router fan"));
-        QCOMPARE(cell(t, 0, "Код параметра"), QStringLiteral("96001"));
+        QCOMPARE(cell(t, 0, "Param ID"), QStringLiteral("96001"));
         // An element row asks for an indicator with its own id on element 0: nothing.
         ui->treeView_4->setCurrentIndex(element);
         QCOMPARE(t->columnCount(), 14);

@@ -162,6 +162,29 @@ class TestSystemSetup : public QObject
         const auto found = d.form()->treeUsers->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
+    // Profiles "База 0" .. of hosts 10.0.0.0 ..., each with a file, user and password "pw<n>".
+    void writeProfiles(int count)
+    {
+        QSettings f(dbConfigFile, QSettings::IniFormat);
+        for (int i = 0; i < count; ++i) {
+            f.beginGroup(i ? QStringLiteral("DB%1").arg(i) : QStringLiteral("DB"));
+            f.setValue("title", QStringLiteral("База %1").arg(i));
+            f.setValue("host", QStringLiteral("10.0.0.%1").arg(i));
+            f.setValue("file", "/db/z.fdb");
+            f.setValue("user", "SYSDBA");
+            f.setValue("pwd", QStringLiteral("pw%1").arg(i));
+            f.endGroup();
+        }
+    }
+    // Clicks the row of the list with exactly this text, where the user sees it.
+    static void clickRow(QListWidget* list, const QString& text)
+    {
+        const auto found = list->findItems(text, Qt::MatchExactly);
+        QVERIFY2(!found.isEmpty(), qPrintable(text));
+        list->scrollToItem(found.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        QCOMPARE(list->currentItem(), found.first());
+    }
     static QListWidgetItem* listItem(QListWidget* list, const QString& text)
     {
         const auto found = list->findItems(text, Qt::MatchStartsWith);
@@ -791,8 +814,7 @@ private slots:
                      qPrintable(QStringLiteral("%1 px for %2").arg(ui->listAlarms->viewport()->width())
                                     .arg(ui->listAlarms->visualItemRect(ui->listAlarms->item(0)).width())));
         CguiTest::writeScreenshot(d, QStringLiteral("systemsetup-alarms-long-name.png"));
-        // In a window of 1020 pixels the name takes a second line and the editor keeps its right
-        // side: nothing of either is cut.
+        // In a window of 1020 pixels the editor keeps its right side: its rows scroll.
         d->resize(1020, 740);
         QTRY_COMPARE(d->width(), 1020);
         auto* editorArea = ui->gbAlarmEdit->findChild<QScrollArea*>();
@@ -800,15 +822,6 @@ private slots:
         QTRY_VERIFY2(editorArea->widget()->width() <= editorArea->viewport()->width(),
                      qPrintable(QStringLiteral("%1 px in %2").arg(editorArea->widget()->width())
                                     .arg(editorArea->viewport()->width())));
-        const QRect nameRect = ui->listAlarms->visualItemRect(ui->listAlarms->item(0));
-        QVERIFY(nameRect.right() < ui->listAlarms->viewport()->width());
-        // The view paints the text inside the style's margin on each side.
-        const int margin = ui->listAlarms->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ui->listAlarms) + 1;
-        const QRect needed = ui->listAlarms->fontMetrics().boundingRect(
-            QRect(0, 0, nameRect.width() - 2 * margin, 1000), Qt::TextWordWrap, ui->listAlarms->item(0)->text());
-        QVERIFY2(needed.height() <= nameRect.height() && needed.width() <= nameRect.width(),
-                 qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(needed.width()).arg(needed.height())
-                                .arg(nameRect.width()).arg(nameRect.height())));
         // The signal's "play once" text shows whole, its first letter too.
         QCOMPARE(ui->edAlarmSignalDur->value(), -1);
         // The signal length and the confirmation time-out explain themselves in their tool tips.
@@ -1659,6 +1672,197 @@ private slots:
         QCOMPARE(shown, rows);
     }
 
+    // The terminal defaults as the page "Разное" shows them, reached by a click on its row: the
+    // stored colour scheme or the standard one, the default menu or the first one when it is gone,
+    // and the placeholder when there is no menu.
+    void terminalDefaults_data()
+    {
+        QTest::addColumn<QString>("theme");        // stored; empty: none stored
+        QTest::addColumn<QStringList>("menus");    // the menus of the database, in order
+        QTest::addColumn<int>("defaultMenu");      // index into menus; -1: a deleted menu; -2: none stored
+        QTest::addColumn<QString>("shownTheme");
+        QTest::addColumn<QString>("shownMenu");
+        QTest::newRow("green, second menu") << "green" << QStringList{"Меню А", "Меню Б"} << 1 << "Зелёная" << "Меню Б";
+        QTest::newRow("unknown scheme, deleted menu")
+            << "blue" << QStringList{"Меню А", "Меню Б"} << -1 << "Стандартная" << "Меню А";
+        QTest::newRow("nothing stored, no menu") << "" << QStringList() << -2 << "Стандартная" << "< Меню не настроены >";
+    }
+    void terminalDefaults()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QStringList, menus);
+        QFETCH(int, defaultMenu);
+        QFETCH(QString, shownTheme);
+        QFETCH(QString, shownMenu);
+        QString e;
+        QVERIFY(run("delete from tb_emerg_menuscenarios"));
+        QVERIFY(run("delete from tb_emerg_menus"));
+        QList<int> ids;
+        for (const QString& name : menus) {
+            ids << value("select menu_id from emerg_add_menu(?)", {name}).toInt();
+            QVERIFY(ids.last() > 0);
+        }
+        if (!theme.isEmpty())
+            QVERIFY(m_db->dbSetStrOption("COLORTHEME_DEFAULT", theme, e));
+        if (defaultMenu >= 0) {
+            QVERIFY(m_db->dbSetIntOption("EMERGENCYMENU_DEFAULT", ids.at(defaultMenu), e));
+        } else if (defaultMenu == -1) {
+            const int gone = value("select menu_id from emerg_add_menu(?)", {QStringLiteral("Удалённое")}).toInt();
+            QVERIFY(run("delete from tb_emerg_menus where menu_id = ?", {gone}));
+            QVERIFY(m_db->dbSetIntOption("EMERGENCYMENU_DEFAULT", gone, e));
+        }
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        clickRow(ui->listTabs, QStringLiteral("Разное"));
+        QCOMPARE(ui->tabsMain->currentWidget(), ui->tabMisc);
+        QCOMPARE(ui->cbColorThemeDefault->currentText(), shownTheme);
+        QCOMPARE(ui->cbEmergencyMenuDefault->currentText(), shownMenu);
+        QCOMPARE(ui->cbEmergencyMenuDefault->count(), qMax(1, menus.size()));
+        if (menus.isEmpty())
+            QCOMPARE(ui->cbEmergencyMenuDefault->currentData().toInt(), 0);
+    }
+
+    // A menu made on "Аварийное Меню" is offered as the default once "Разное" is shown again.
+    void terminalDefaultsFollowMenuEdits()
+    {
+        QVERIFY(run("delete from tb_emerg_menuscenarios"));
+        QVERIFY(run("delete from tb_emerg_menus"));
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        clickRow(ui->listTabs, QStringLiteral("Разное"));
+        QCOMPARE(ui->cbEmergencyMenuDefault->currentText(), QStringLiteral("< Меню не настроены >"));
+        for (int round = 1; round <= 2; ++round) {
+            clickRow(ui->listTabs, QStringLiteral("Аварийное Меню"));
+            QCOMPARE(ui->tabsMain->currentWidget(), ui->tabEmergencyMenu);
+            QTest::mouseClick(ui->btEMMenuAdd, Qt::LeftButton);
+            clickRow(ui->listTabs, QStringLiteral("Разное"));
+            QCOMPARE(ui->cbEmergencyMenuDefault->count(), round);
+            QCOMPARE(ui->cbEmergencyMenuDefault->itemText(round - 1), QStringLiteral("Новое меню"));
+            QVERIFY(ui->cbEmergencyMenuDefault->itemData(round - 1).toInt() > 0);
+        }
+    }
+
+    // The codec arrows by mouse: neither goes past an end of the list, and each move keeps the
+    // moved codec current.
+    void codecOrderByMouse()
+    {
+        QString e;
+        QVERIFY(m_db->dbSetStrOption("PAYLOADS_AUDIO", "8,0", e));
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        clickRow(ui->listTabs, QStringLiteral("Разное"));
+        QListWidget* codecs = ui->lwCodecsDefault;
+        QVERIFY(!ui->btCodecUp->isEnabled() && !ui->btCodecDn->isEnabled());
+        clickRow(codecs, QStringLiteral("G.711 a-Law"));
+        QVERIFY(!ui->btCodecUp->isEnabled());
+        QVERIFY(ui->btCodecDn->isEnabled());
+        QTest::mouseClick(ui->btCodecDn, Qt::LeftButton);
+        QCOMPARE(codecs->item(1)->text(), QStringLiteral("G.711 a-Law"));
+        QCOMPARE(codecs->currentRow(), 1);
+        QVERIFY(ui->btCodecUp->isEnabled() && ui->btCodecDn->isEnabled());
+        QTest::mouseClick(ui->btCodecUp, Qt::LeftButton);
+        QCOMPARE(codecs->item(0)->text(), QStringLiteral("G.711 a-Law"));
+        QVERIFY(!ui->btCodecUp->isEnabled());
+        const QString last = codecs->item(codecs->count() - 1)->text();
+        clickRow(codecs, last);
+        QVERIFY(ui->btCodecUp->isEnabled());
+        QVERIFY(!ui->btCodecDn->isEnabled());
+        QTest::mouseClick(ui->btCodecUp, Qt::LeftButton);
+        QCOMPARE(codecs->item(codecs->count() - 2)->text(), last);
+        QVERIFY(ui->btCodecDn->isEnabled());
+        QTest::mouseClick(ui->btCodecDn, Qt::LeftButton);
+        QCOMPARE(codecs->item(codecs->count() - 1)->text(), last);
+        QVERIFY(!ui->btCodecDn->isEnabled());
+        QTest::mouseClick(ui->btSaveMisc, Qt::LeftButton);
+        QCOMPARE(m_db->dbGetStrOption("PAYLOADS_AUDIO", e), QStringLiteral("8,0"));
+        // A drop moves the row through the model: the arrows follow as the move is reported.
+        clickRow(codecs, QStringLiteral("G.711 a-Law"));
+        QVERIFY(!ui->btCodecUp->isEnabled());
+        QVERIFY(codecs->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+        QCOMPARE(codecs->currentItem()->text(), QStringLiteral("G.711 a-Law"));
+        QCOMPARE(codecs->currentRow(), 2);
+        QVERIFY(ui->btCodecUp->isEnabled() && ui->btCodecDn->isEnabled());
+    }
+
+    // The line printer's device field and its switch show for the line printer only, there and
+    // back twice by keyboard.
+    void printerFieldsFollowTheChoice()
+    {
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        clickRow(ui->listTabs, QStringLiteral("Настройки RAVA"));
+        QCOMPARE(ui->tabsMain->currentWidget(), ui->tabControlMisc);
+        // A system printer beside the line printer, as CUPS would list it.
+        ui->cbPrinters->addItem(QStringLiteral("Office"));
+        QCOMPARE(ui->cbPrinters->currentIndex(), 0);
+        const QList<QWidget*> lineFields{ui->lPrinter, ui->edPrinter, ui->cbPrintEvents};
+        for (QWidget* w : lineFields)
+            QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+        ui->cbPrinters->setFocus();
+        for (int round = 0; round < 2; ++round) {
+            QTest::keyClick(ui->cbPrinters, Qt::Key_Down);
+            QCOMPARE(ui->cbPrinters->currentText(), QStringLiteral("Office"));
+            for (QWidget* w : lineFields)
+                QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+            QTest::keyClick(ui->cbPrinters, Qt::Key_Up);
+            QCOMPARE(ui->cbPrinters->currentIndex(), 0);
+            for (QWidget* w : lineFields)
+                QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+        }
+    }
+
+    // The profile rows' own buttons by mouse: a delete and a move mark the list changed, and
+    // "Отменить" brings back the stored list with the mark gone, twice.
+    void profileRowsByMouse()
+    {
+        featureSettings.insert("ShowDBList", true);
+        writeProfiles(3);
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        d.resize(1000, 700);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        clickRow(ui->listTabs, QStringLiteral("Список БД"));
+        QTableWidget* t = ui->tableDBConf;
+        auto title = [t](int row) {
+            auto* view = qobject_cast<QTableView*>(t->cellWidget(row, 0));
+            return view ? view->model()->index(0, 1).data().toString() : QString();
+        };
+        auto press = [t](int row, int column) {
+            auto* button = qobject_cast<QToolButton*>(t->cellWidget(row, column));
+            QVERIFY(button);
+            t->scrollTo(t->model()->index(row, column));
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        const QList<QWidget*> mark{ui->label_17, ui->btDBListApply, ui->btDBListCancel};
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(t->rowCount(), 3);
+            for (QWidget* w : mark)
+                QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+            press(0, 2); // down
+            QCOMPARE(title(0), QStringLiteral("База 1"));
+            QCOMPARE(title(1), QStringLiteral("База 0"));
+            for (QWidget* w : mark)
+                QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+            press(2, 3); // delete
+            QCOMPARE(t->rowCount(), 2);
+            QCOMPARE(title(1), QStringLiteral("База 0"));
+            QTest::mouseClick(ui->btDBListCancel, Qt::LeftButton);
+            QCOMPARE(t->rowCount(), 3);
+            QCOMPARE((QStringList{title(0), title(1), title(2)}), (QStringList{"База 0", "База 1", "База 2"}));
+        }
+        for (QWidget* w : mark)
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    }
+
     // Addressees, scenarios and menus round-trip; a refused or failing save shows the stored values again.
     void emergencyMenu()
     {
@@ -2037,17 +2241,9 @@ private slots:
     void profileList()
     {
         featureSettings.insert("ShowDBList", true);
+        writeProfiles(3);
         {
             QSettings f(dbConfigFile, QSettings::IniFormat);
-            for (int i = 0; i < 3; ++i) {
-                f.beginGroup(i ? QStringLiteral("DB%1").arg(i) : QStringLiteral("DB"));
-                f.setValue("title", QStringLiteral("База %1").arg(i));
-                f.setValue("host", QStringLiteral("10.0.0.%1").arg(i));
-                f.setValue("file", "/db/z.fdb");
-                f.setValue("user", "SYSDBA");
-                f.setValue("pwd", QStringLiteral("pw%1").arg(i));
-                f.endGroup();
-            }
             f.setValue("MAIN/P3Port", 7000);
         }
         SystemSetupDialog d(m_db.get());

@@ -7,12 +7,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QListWidget>
+#include <QStyleOptionGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QFile>
 #include <QElapsedTimer>
@@ -140,7 +144,69 @@ QString clippedText(QWidget* widget, int item)
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         return button->width() < button->minimumSizeHint().width() ? cut(button->text()) : QString();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel;
+        if (group->isFlat())
+            option.features |= QStyleOptionFrame::Flat;
+        // The style sizes the title in the font it paints it with; a box too narrow gets less.
+        const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        option.rect.setWidth(100000);
+        const QRect whole = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        return label.intersected(group->rect()).width() < whole.width() ? cut(group->title()) : QString();
+    }
+    if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        // Each item's text within its row, wrapped where the list wraps, beside its icon.
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* entry = list->item(i);
+            const QRect row = list->visualItemRect(entry);
+            const int iconWidth = entry->icon().isNull() ? 0 : list->iconSize().width() + 2 * margin;
+            const int room = qMin(row.right(), list->viewport()->width() - 1) - row.left() + 1 - iconWidth - 2 * margin;
+            const QRect needed = metrics.boundingRect(QRect(0, 0, qMax(room, 1), 10000),
+                                                      list->wordWrap() ? Qt::TextWordWrap : 0, entry->text());
+            if (needed.width() > room || needed.height() > row.height())
+                return cut(entry->text());
+        }
+        return QString();
+    }
     return cut(QStringLiteral("(unknown widget)"));
+}
+
+QStringList clippedTexts(const QList<QWidget*>& widgets)
+{
+    QStringList cut;
+    for (QWidget* widget : widgets) {
+        auto* box = qobject_cast<QComboBox*>(widget);
+        for (int item = 0; item < (box ? box->count() : 1); ++item) {
+            const QString text = clippedText(widget, box ? item : -1);
+            if (!text.isEmpty())
+                cut << text;
+        }
+    }
+    return cut;
+}
+
+QStringList shownClippedTexts(QWidget* form, const QString& pattern, int count)
+{
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form->window()))
+        return {QStringLiteral("<not shown>")};
+    const QList<QWidget*> widgets = form->findChildren<QWidget*>(QRegularExpression(pattern));
+    if (widgets.size() != count)
+        return {QStringLiteral("<%1 objects>").arg(widgets.size())};
+    return clippedTexts(widgets);
+}
+
+void checkCaptionsWhole(QWidget* form)
+{
+    QFETCH(QString, objects);
+    QFETCH(int, count);
+    QVERIFY(form);
+    QTRY_COMPARE(shownClippedTexts(form, objects, count), QStringList());
+    form->hide();
 }
 
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,

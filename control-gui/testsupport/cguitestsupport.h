@@ -65,8 +65,16 @@ void writeScreenshot(QWidget* widget, const QString& fileName);
 
 // What of a widget's text its painting would cut, as "<object>: <text>"; empty when the whole text
 // fits. Knows one-line labels, line edits, combo boxes (the given item, else the current one),
-// buttons and the sections of a header view.
+// buttons, group box titles, list widget items and the sections of a header view.
 QString clippedText(QWidget* widget, int item = -1);
+// clippedText of each widget, every item of a combo box; the cut ones only.
+QStringList clippedTexts(const QList<QWidget*>& widgets);
+// The form shown (its window exposed), then clippedTexts of its children whose object names match
+// the pattern; "<n objects>" when there are not count of them.
+QStringList shownClippedTexts(QWidget* form, const QString& pattern, int count);
+// A row of a test with the columns "objects" (a pattern) and "count": the form shown, none of
+// those objects' captions cut, then the form hidden.
+void checkCaptionsWhole(QWidget* form);
 
 // "[DB<n>]" profile groups for the profile file.
 QByteArray profileText(int index, const QString& title, const QString& host, const QString& file,

@@ -11,7 +11,7 @@
 # put the PTT into its RTP stream, that the ended call reaches the call statistics under each
 # position, that the dialer's short number 102 rings position 2, that the alarm button's alarm is
 # shown, heard and carried at position 2, that a position's service restarted from the control GUI
-# during a call, a server killed and a position shut down (the questions answered) come back while
+# during a call, a server killed and a position shut down come back while
 # the demo stays up and the shutdown reaches only the demo's stand-in, that the alarm page lists
 # the paths, that no command line holds the administrator's password, that the GUIs and the sound
 # server have the demo's session bus, that no SNMP trap leaves the loopback, that Ctrl-C stops
@@ -1188,25 +1188,6 @@ element_menu() { # N KEYS...
   sleep 1
   cx key --delay 150 Up Up Up Up Up "$@"
 }
-# The question the control GUI asks before a command that ends a position's work (a box with the
-# main window's title, which takes the focus), looked at and answered "Да": "Нет" is its default,
-# Shift+Tab goes to "Да" and Space presses it.
-answer_question() { # SHOT-NAME
-  local box= title
-  title=$(cx getwindowname "$main_window" 2>/dev/null)
-  for _ in $(seq 1 60); do
-    box=$(cx getwindowfocus 2>/dev/null)
-    [ -n "$box" ] && [ "$box" != "$main_window" ] && [ "$(cx getwindowname "$box" 2>/dev/null)" = "$title" ] && break
-    box=
-    sleep 0.25
-  done
-  [ -n "$box" ] || return 1
-  sleep 0.5
-  control_shot "$shots/control-question-$1.png"
-  cx key shift+Tab
-  sleep 0.3
-  cx key space
-}
 server_pid() { # N: position N's terminal server, as this host sees it
   local p
   for p in $(pgrep -x zqv-terminal-se); do
@@ -1248,7 +1229,6 @@ element_menu 2 Right Right Down
 sleep 0.5
 control_shot "$shots/control-restart-service-menu.png"
 cx key Return
-answer_question restart-service || fail "the control GUI asked nothing before the service restart of position 2"
 if wait_for 60 came_back "position 2's terminal server" "$served_before" && [ "$(server_pid 2)" != "$pid_before" ]; then
   pass "the service restart ordered from the control GUI ends position 2's server ($(grep -m1 "position 2's terminal server ended (exit code 0)" "$scratch/run.out")) and the demo starts it again"
 else
@@ -1363,7 +1343,7 @@ else
   fail "the restart key on position 1: $(grep "position 1's terminal GUI" "$scratch/run.out" | tail -n 3)"
 fi
 
-# "Управление" > "Завершение работы вычислительного модуля" on position 2, the question answered:
+# "Управление" > "Завершение работы вычислительного модуля" on position 2, which goes at once:
 # the position's power command is the demo's stand-in, which logs it; the host's guard logs
 # nothing; the position's GUI closes and its server ends, and the demo starts both again.
 hostlog=$(sed -n '/only log what they are asked:$/{n;s/^ *//;p;q}' "$scratch/run.out")
@@ -1373,7 +1353,6 @@ element_menu 2 Right Down
 sleep 0.5
 control_shot "$shots/control-shutdown-menu.png"
 cx key Return
-answer_question shutdown || fail "the control GUI asked nothing before the shutdown of position 2"
 powered_off() { grep " poweroff --poweroff --force$" "$hostlog" >/dev/null; }
 if wait_for 30 powered_off; then
   pass "the shutdown of position 2 runs the demo's stand-in: $(grep -m1 " poweroff " "$hostlog")"

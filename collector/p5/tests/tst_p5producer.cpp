@@ -438,7 +438,8 @@ void TestP5Producer::fakeMainNotices_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("line");
     QTest::newRow("other file refused") << QByteArray("../../etc/shadow") << "file name refused";
-    QTest::newRow("failed pull backs off") << QByteArray("p5operative.fbk") << "p5SYNC: RSYNC postponed after a failure";
+    // A pull that failed is tried again at one of the next notices (they come every 100 ms).
+    QTest::newRow("failed pull tried again") << QByteArray("p5operative.fbk") << "RSYNC database backup from";
 }
 
 void TestP5Producer::fakeMainNotices()
@@ -457,7 +458,25 @@ void TestP5Producer::fakeMainNotices()
     QElapsedTimer t;
     t.start();
     int notices = 0;
-    while (t.elapsed() < 3000 && !b->logHas(line)) {
+    const bool pulls = file == "p5operative.fbk";
+    // The notice count when the first pull had failed, and the pulls tried since.
+    int failedAt = -1;
+    const auto triesSince = [&] {
+        int tries = 0, failures = 0;
+        for (const QString& l : b->log) {
+            failures += l.contains(line) ? 1 : 0;
+            tries += failures > 0 && l.contains(QStringLiteral("Try Start RSYNC")) ? 1 : 0;
+        }
+        return tries;
+    };
+    const auto done = [&] {
+        if (!pulls)
+            return b->logHas(line);
+        if (failedAt < 0 && b->logHas(line))
+            failedAt = notices;
+        return failedAt >= 0 && (triesSince() > 0 || notices >= failedAt + 10);
+    };
+    while (t.elapsed() < TestSupport::ScaledMs(3000) && !done()) {
         QCoreApplication::processEvents();
         if (!fake.waitForReadyRead(50))
             continue;
@@ -484,6 +503,9 @@ void TestP5Producer::fakeMainNotices()
         QCoreApplication::processEvents();
     }
     QVERIFY2(b->logHas(line), qPrintable(b->log.join('\n')));
+    if (pulls)
+        QVERIFY2(triesSince() > 0, qPrintable(QStringLiteral("no pull in %1 notices after the failure:\n").arg(notices - failedAt)
+                                              + b->log.join('\n')));
     QCOMPARE(b->p->p5Status(), quint8(cp5producer::psSYNC));
     if (file != "p5operative.fbk")
         QVERIFY(!b->logHas(QStringLiteral("Try Start RSYNC")));

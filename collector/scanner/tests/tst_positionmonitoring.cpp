@@ -1051,10 +1051,10 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
     makeScanner(file);
     if (QTest::currentTestFailed())
         return;
-    // The shipped hold, scaled for what the scanner does on a loaded host; unscaled, it must
-    // outlast a restart of the server with its GUI's return, which dials again only at its next
-    // 10 s keep-alive tick.
-    const int holdMs = TestSupport::ScaledMs(StatusHold::DefaultMs);
+    // A site's hold for restarts, scaled for what the scanner does on a loaded host; unscaled, it
+    // must outlast a restart of the server with its GUI's return, which dials again only at its
+    // next 10 s keep-alive tick.
+    const int holdMs = TestSupport::ScaledMs(StatusHold::RestartMs);
     m_scanner->setStatusHoldMs(holdMs);
     connect(&traps.trapper, &CSNMPTrapper::TrapReceived, m_scanner.get(), &CSNMPScanner::SNMPTrapReceived);
     m_scanner->startScanning(QString(), file, QStringLiteral("SYSDBA"), QString());
@@ -1092,9 +1092,9 @@ void TestPositionMonitoring::restartsFileOnlyRealOutages()
             if (m.hasMatch())
                 failedMs = qMax(failedMs, m.captured(1).toLongLong());
         }
-        qInfo("round %d: the collector saw the position fail for %lld ms; the shipped hold is %d ms", round, failedMs,
-              StatusHold::DefaultMs);
-        QVERIFY2(failedMs >= 0 && failedMs < StatusHold::DefaultMs, qPrintable(QString::number(failedMs)));
+        qInfo("round %d: the collector saw the position fail for %lld ms; the restart hold is %d ms", round, failedMs,
+              StatusHold::RestartMs);
+        QVERIFY2(failedMs >= 0 && failedMs < StatusHold::RestartMs, qPrintable(QString::number(failedMs)));
         // And it stays working. On a loaded host the returned GUI's panel loading, or a server
         // slow to answer the agent, may show a moment's failure more: held and not filed either.
         QVERIFY(waitPolls(2));

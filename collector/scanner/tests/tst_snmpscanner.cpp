@@ -178,9 +178,8 @@ void TestScanner::init()
     QVERIFY(m_paramId > 0);
 
     m_scanner.reset(new CSNMPScanner);
+    // No hold of failures by default: each status as its evaluation gives it.
     m_scanner->setTickPeriods(100, 400);
-    // Each status as its evaluation gives it: the hold of failures is the position test's.
-    m_scanner->setStatusHoldMs(0);
     connect(m_scanner.get(), &CSNMPScanner::DoLog, this, [this](int, QString text) { m_log << text; });
     connect(m_scanner.get(), &CSNMPScanner::REStatusChanged, this,
             [this](int se, int re, int seSt, int reSt, QString desc, bool, qulonglong) {
@@ -1234,19 +1233,23 @@ void TestScanner::startFailsOnUnusableFile()
 }
 
 // A unit whose state is not known yet (new, or reset as a demo's start resets it) that the first
-// poll finds failing, as a position still coming up: its failure is held as a working unit's is.
-// Working within the hold, only that is filed; still failing after it, the failure is filed then.
+// poll finds failing, as a position still coming up: with a site's hold its failure is held as a
+// working unit's is. Working within the hold, only that is filed; still failing after it, the
+// failure is filed then. Without a hold (the default) it is filed at once.
 void TestScanner::unknownUnitFailingIsHeld_data()
 {
     QTest::addColumn<bool>("comesUp");
+    QTest::addColumn<bool>("held");
     QTest::addColumn<QStringList>("journal");
-    QTest::newRow("comes up within the hold") << true << QStringList{"0"};
-    QTest::newRow("stays down past the hold") << false << QStringList{"3"};
+    QTest::newRow("comes up within the hold") << true << true << QStringList{"0"};
+    QTest::newRow("stays down past the hold") << false << true << QStringList{"3"};
+    QTest::newRow("no hold by default") << false << false << QStringList{"3"};
 }
 
 void TestScanner::unknownUnitFailingIsHeld()
 {
     QFETCH(bool, comesUp);
+    QFETCH(bool, held);
     QFETCH(QStringList, journal);
     // A name the test sets: the part is normal once snmpd answers it, failing before.
     m_snmpd.reset(new SnmpDaemon(QStringLiteral("tuxedo")));
@@ -1258,11 +1261,20 @@ void TestScanner::unknownUnitFailingIsHeld()
                                                  + SysName + "'') compareStatus($v[''RE''], $v[''VALUE''] === ''zedi-up'' ? 0 : 3, "
                                                              "''1'', $v[''RE_STATUS'']); }' where se_type_id = 900"));
     QVERIFY(value("select status from tb_removable_elements where re_id = 501").isNull());
-    const int holdMs = TestSupport::ScaledMs(3000);
-    m_scanner->setStatusHoldMs(holdMs);
+    const int holdMs = held ? TestSupport::ScaledMs(3000) : 0;
+    if (held)
+        m_scanner->setStatusHoldMs(holdMs);
     QElapsedTimer clock;
     clock.start();
     QVERIFY2(startScanner(), qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
+    if (!held) {
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_reStatus.isEmpty(), qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)),
+                                  TestSupport::EventWaitMs);
+        QVERIFY(!logHas(QStringLiteral("STATUS HELD")));
+        QTRY_COMPARE_WITH_TIMEOUT(value("select list(status) from tb_sys_monitoring_log where re_id = 501").toString(),
+                                  journal.join(','), TestSupport::EventWaitMs);
+        return;
+    }
     QVERIFY2(waitLog(QStringLiteral("STATUS HELD [RE_ID=501, status=3]"), TestSupport::EventWaitMs), qPrintable(m_log.join('\n').right(TestSupport::MessageTailChars)));
     QVERIFY(m_reStatus.isEmpty());
     if (comesUp) {

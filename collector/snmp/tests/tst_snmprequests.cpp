@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
+#include "testsupport/freeports.h"
+#include <QElapsedTimer>
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
@@ -132,6 +134,28 @@ private slots:
 
     // Both kinds read the same agent; the library kind gives raw TimeTicks and the exception
     // texts, and leaves a variable with a broken OID unpolled instead of polling another object.
+    // A library request asked for SNMPv3 is refused at once: the library's session would first
+    // wait for the agent's engine discovery (the whole time-out where the agent does not
+    // answer) and then send the request without the v3 user, which the agent refuses anyway.
+    void libraryRefusesV3AtOnce()
+    {
+        QSnmpRequestController ctl;
+        ctl.setUseTools(false);
+        QSignalSpy logSpy(&ctl, &QSnmpRequestController::logSignal);
+        QSnmpCustomRequest* r = ctl.createRequest(QStringLiteral("127.0.0.1:%1").arg(FreeUdpPort()), "get_3", "tuxedo", "", "");
+        r->addOid(1, 10, SysName, 3, 2, "");
+        QElapsedTimer clock;
+        clock.start();
+        int result = -1;
+        QList<QSnmpRequestVariable> vars;
+        QVERIFY(!run(ctl, r, &result, &vars, 2000));
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        bool logged = false;
+        for (const auto& args : logSpy)
+            logged |= args.at(0).toInt() == 0 && args.at(1).toString().contains("SNMPv3 is not supported by library requests");
+        QVERIFY(logged);
+    }
+
     void getFromAgent_data()
     {
         QTest::addColumn<bool>("tools");

@@ -209,9 +209,9 @@ void dbtoolsremote::setupForm()
     auto* backupBar = new QGridLayout(widgetBackupToolbar);
     backupBar->setContentsMargins(0, 0, 0, 0);
     btBackupStart = makeToolbarButton(widgetBackupToolbar, "btBackupStart", tr("Запустить"),
-                               QStringLiteral(":/images/start.png"), {90, 28});
+                               QStringLiteral(":/images/start.png"), {90, 28}, true);
     btBackupTerminate = makeToolbarButton(widgetBackupToolbar, "btBackupTerminate", tr("Отменить"),
-                                   QStringLiteral(":/images/delete_red.png"), {90, 28});
+                                   QStringLiteral(":/images/delete_red.png"), {90, 28}, true);
     btBackupTerminate->setEnabled(false);
     cbBackupOp = new QComboBox(widgetBackupToolbar);
     cbBackupOp->setObjectName(QStringLiteral("cbBackupOp"));
@@ -250,10 +250,10 @@ void dbtoolsremote::setupForm()
     auto* restoreBar = new QGridLayout(widgetRestoreToolbar);
     restoreBar->setContentsMargins(0, 0, 0, 0);
     btRestoreStart = makeToolbarButton(widgetRestoreToolbar, "btRestoreStart", tr("Восстановить БД из выбранной копии"),
-                                QStringLiteral(":/images/start.png"), {120, 28});
+                                QStringLiteral(":/images/start.png"), {120, 28}, true);
     btRestoreStart->setEnabled(false);
     btRestoreTerminate = makeToolbarButton(widgetRestoreToolbar, "btRestoreTerminate", tr("Отменить"),
-                                    QStringLiteral(":/images/delete_red.png"), {90, 28});
+                                    QStringLiteral(":/images/delete_red.png"), {90, 28}, true);
     btRestoreTerminate->setEnabled(false);
     restoreBar->addWidget(btRestoreStart, 0, 0);
     restoreBar->addWidget(btRestoreTerminate, 0, 1);

@@ -191,7 +191,6 @@ void FlashDrives::parseUSBDevices(const QString& devicelist)
     const bool visible = !m_menu->actions().isEmpty();
     for (QToolButton* button : m_window->findChildren<QToolButton*>(JournalOutputButtons::exportButtons()))
         button->setVisible(visible);
-    JournalOutputButtons::setDriveMissing(m_window, !visible);
     emit devicesListed(m_entries);
 }
 

@@ -122,7 +122,6 @@ void JournalOutput::setupPrintMenu(const QString& printerName)
         button->setPopupMode(QToolButton::InstantPopup);
         button->setVisible(!printerName.isEmpty());
     }
-    JournalOutputButtons::setPrinterMissing(m_window, printerName.isEmpty());
 }
 
 void JournalOutput::printMenuItemSelected()

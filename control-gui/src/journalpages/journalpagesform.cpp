@@ -127,11 +127,6 @@ QWidget* buttonRow(QWidget* page, const QString& objectName, const char* gridNam
         grid->addWidget(button, 0, column);
     }
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, spacerColumn);
-    // Says why print or export buttons are missing from the row (no printer set, no drive); it
-    // stands after the spacer so that the buttons and the spacer keep their columns.
-    auto* notice = named<QLabel>(row, QStringLiteral("lOutputNotice_") + objectName);
-    notice->hide();
-    grid->addWidget(notice, 0, spacerColumn + 1);
     return row;
 }
 

@@ -48,7 +48,6 @@ MainWindowJournals::MainWindowJournals(Ui_MainWindow* form, QWidget* window)
         button->setPopupMode(QToolButton::InstantPopup);
         button->hide();
     }
-    JournalOutputButtons::setDriveMissing(window, true);
     form->acDBFileman->setVisible(false);
     m_drives->usbRefreshTimer()->start();
     m_output->setupPrintMenu(QString());
@@ -67,8 +66,6 @@ void MainWindowJournals::attachOutputMenus(QWidget* window)
         button->setPopupMode(QToolButton::InstantPopup);
         button->setVisible(!m_output->printerName().isEmpty());
     }
-    JournalOutputButtons::setDriveMissing(window, drives->actions().isEmpty());
-    JournalOutputButtons::setPrinterMissing(window, m_output->printerName().isEmpty());
 }
 
 void MainWindowJournals::stop()

@@ -116,9 +116,7 @@ void BaseParamDialog::buildForm()
     gbOptionEdit = new QGroupBox(tr("Редактирование параметра"), pEdit);
     gbOptionEdit->setObjectName(QStringLiteral("gbOptionEdit"));
     gbOptionEdit->setFlat(true);
-    // 200 pixels, unless the title needs more in the font at hand (see docs/operations.md).
-    gbOptionEdit->setFixedWidth(
-        std::max(200, gbOptionEdit->fontMetrics().horizontalAdvance(gbOptionEdit->title()) + 32));
+    gbOptionEdit->setFixedWidth(200);
     gbOptionEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* grid = new QGridLayout(gbOptionEdit);
     grid->setContentsMargins(0, 0, 0, 0);

@@ -184,11 +184,6 @@ void ReportTool::buildForm()
     bar->addWidget(edDirFilterText);
     bar->addStretch();
     verticalLayout2->addWidget(toolbarDir);
-    // Says, below the bar, why print or export buttons are missing (no printer set, no drive).
-    auto* notice = new QLabel(tabDirectory);
-    notice->setObjectName(QStringLiteral("lOutputNotice_Dir"));
-    notice->hide();
-    verticalLayout2->addWidget(notice);
 
     tableDir = new QTableWidget(0, 4, tabDirectory);
     tableDir->setObjectName(QStringLiteral("tableDir"));

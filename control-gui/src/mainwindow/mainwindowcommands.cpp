@@ -138,10 +138,6 @@ void MainWindow::rebootItem()
     const QString title = item->title().simplified();
     const bool fromIpMenu = action->parent() == m_rebootIpMenu;
     if (action != m_manualAddressAction && !fromIpMenu) {
-        // A restart or a shutdown stops the controller's work at the position: asked first,
-        // naming the position.
-        if (!confirmedByUser(this, tr("%1 «%2»?").arg(action->statusTip(), title)))
-            return;
         item->sendRebootRequest(quint8(action->data().toUInt()), QString());
         if (action == m_shutdownComputeAction)
             logAction(item->hostId, ActionRecord::make(QStringLiteral("316"),

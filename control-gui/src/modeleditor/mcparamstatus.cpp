@@ -43,14 +43,13 @@ MCparamstatus::MCparamstatus(ZURVDatabase* db, EventLanguageDictionary*, QWidget
     comboBox = new QComboBox;
     comboBox->setObjectName(QStringLiteral("comboBox"));
     comboBox->addItems({QString(), QStringLiteral("i"), QStringLiteral("u"), QStringLiteral("s")});
-    // Labelled in Russian like the editor's live tables ("Число повторов" for "Retry count" and so on).
-    grid->addWidget(namedLabel(tr("Тайм-аут"), "label"), 0, 0);
+    grid->addWidget(namedLabel(tr("Timeout"), "label"), 0, 0);
     grid->addWidget(spinBox, 0, 1, 1, 2);
-    grid->addWidget(namedLabel(tr("Число повторов"), "label_2"), 1, 0);
+    grid->addWidget(namedLabel(tr("Retry count"), "label_2"), 1, 0);
     grid->addWidget(spinBox_2, 1, 1, 1, 2);
-    grid->addWidget(namedLabel(tr("Период опроса"), "label_3"), 2, 0);
+    grid->addWidget(namedLabel(tr("Scan step"), "label_3"), 2, 0);
     grid->addWidget(spinBox_3, 2, 1, 1, 2);
-    grid->addWidget(namedLabel(tr("Параметр метода"), "label_4"), 3, 0);
+    grid->addWidget(namedLabel(tr("Method param"), "label_4"), 3, 0);
     grid->addWidget(comboBox, 3, 1);
     grid->addWidget(spinBox_4, 3, 2);
     grid->setColumnStretch(0, 6);

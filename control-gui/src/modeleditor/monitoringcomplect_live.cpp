@@ -21,16 +21,12 @@
 
 namespace {
 
-// The live tables are headed in Russian like the rest of the editor ("Значение OID" for
-// "OID value", "Место" and "Состояние" for "place" and "status"): English headers beside Russian
-// ones read as unfinished work to the operators.
 const QStringList& tenHeaders()
 {
-    static const QStringList headers{
-        QObject::tr("OID"),          QObject::tr("Значение OID"),   QObject::tr("Период опроса"),
-        QObject::tr("Последний опрос"), QObject::tr("Трап"),        QObject::tr("Метод"),
-        QObject::tr("Тайм-аут"),     QObject::tr("Число повторов"), QObject::tr("Параметр метода"),
-        QObject::tr("Код параметра")};
+    static const QStringList headers{QObject::tr("OID"),         QObject::tr("OID value"),   QObject::tr("Scan step"),
+                                     QObject::tr("Last scan"),   QObject::tr("Is trap"),     QObject::tr("Method"),
+                                     QObject::tr("Timeout"),     QObject::tr("Retry count"), QObject::tr("Method param"),
+                                     QObject::tr("Param ID")};
     return headers;
 }
 
@@ -262,7 +258,7 @@ void MonitoringComplect::populate_tableWidget_8(QModelIndex idx)
     const int indicatorId = sibling(idx, 1).toInt();
     const int hostId = sibling(idx, 2).toInt();
     QTableWidget* t = ui->tableWidget_8;
-    resetLiveTable(t, QStringList{tr("Элемент"), tr("Место"), tr("Состояние"), tr("Переменная")} +
+    resetLiveTable(t, QStringList{tr("Элемент"), tr("place"), tr("status"), tr("Переменная")} +
                           tenHeaders());
     const auto rows = takeQueryRows(database->dbQuery(
         QStringLiteral("select v4.re_type_desc||(case when coalesce(v3.re_desc,'')='' then '' else ' / '||v3.re_desc "

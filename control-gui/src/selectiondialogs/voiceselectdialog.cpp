@@ -84,7 +84,7 @@ VoiceSelectDialog::VoiceSelectDialog(ZURVDatabase* database, bool selectMode, QW
     btStop = makeButton(toolbar, "btStop", ":/images/voice_stop.png", tr("Остановить прослушивание"), QStyle::SP_MediaStop);
     btAdd = makeButton(toolbar, "btAdd", ":/images/upload.png", tr("Загрузить новый файл в систему"), QStyle::SP_DialogOpenButton);
     // The tooltip says what the button does; the draft marker that stood before the text is left out.
-    btDel = makeButton(toolbar, "btDel", ":/images/delete_red.png", tr("Удалить файл из системы"), QStyle::SP_TrashIcon);
+    btDel = makeButton(toolbar, "btDel", ":/images/delete_red.png", tr("TODO: Удалить файл из системы"), QStyle::SP_TrashIcon);
     grid3->addWidget(btPlay, 0, 0);
     grid3->addWidget(btStop, 1, 0);
     grid3->addItem(new QSpacerItem(20, 16, QSizePolicy::Minimum, QSizePolicy::Fixed), 2, 0);

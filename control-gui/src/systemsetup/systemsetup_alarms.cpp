@@ -142,12 +142,7 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->listAlarms->setIconSize(QSize(24, 24));
     ui->listAlarms->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->listAlarms->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // A third of the page beside the editor: 170 pixels cut the names to "Тревога: позиция 1".
-    // Where the window is narrow a long name takes a second line rather than being cut, so the
-    // items are not of uniform size.
-    ui->listAlarms->setWordWrap(true);
-    ui->listAlarms->setResizeMode(QListView::Adjust);
-    ui->listAlarms->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->listAlarms->setUniformItemSizes(true);
     row->addWidget(ui->listAlarms, 1);
 
     ui->gbAlarmEdit = new QGroupBox(tr("Параметры оповещения"), panel);
@@ -357,8 +352,7 @@ void SystemSetupDialog::buildAlarmsPage()
     ui->edAlarmPathConfirmTimeout->setObjectName(QStringLiteral("edAlarmPathConfirmTimeout"));
     ui->edAlarmPathConfirmTimeout->setRange(0, 32767);
     ui->edAlarmPathConfirmTimeout->setSpecialValueText(tr("Нет"));
-    ui->edAlarmPathConfirmTimeout->setMinimumWidth(110);
-    ui->edAlarmPathConfirmTimeout->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui->edAlarmPathConfirmTimeout->setFixedWidth(110);
     params->addWidget(wrapped(tr("Количество повторов проигрывания сообщения")));
     params->addWidget(ui->edAlarmPathRepeatCount);
     const QString confirmTip = tr(

@@ -88,10 +88,10 @@ void SystemSetupDialog::buildMiscPage()
 
     connect(ui->btSaveMisc, &QToolButton::clicked, this, [this] { saveMiscSettings(); });
     connect(ui->lwCodecsDefault, &QListWidget::itemSelectionChanged, this, &SystemSetupDialog::updateCodecMoveButtons);
-    // Queued: the arrows follow the row current once the drop has settled, which the view may
-    // set after the move signal.
+    // A drop moves the current row with the codec (a persistent index) before the model reports
+    // the move, so the arrows follow at once.
     connect(ui->lwCodecsDefault->model(), &QAbstractItemModel::rowsMoved, this, [this] {
-        QMetaObject::invokeMethod(ui->lwCodecsDefault, "itemSelectionChanged", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(ui->lwCodecsDefault, "itemSelectionChanged", Qt::DirectConnection);
     });
 }
 

@@ -80,15 +80,13 @@ QWidget* SystemSetupDialog::buildScenarioTextToolbar(QWidget* parent)
     ui->btEMScnText_Color->setToolTip(tr("Цвет текста"));
     row->addWidget(ui->btEMScnText_Color);
     newRow("pEMScenarioEditorToolbar22");
-    // Arrows and bars for the alignments: the picture set has no alignment pictures.
-    button(ui->btEMScnText_AlignLeft, "btEMScnText_AlignLeft", QStringLiteral("≡←"), nullptr);
-    button(ui->btEMScnText_AlignCenter, "btEMScnText_AlignCenter", QStringLiteral("≡"), nullptr);
-    button(ui->btEMScnText_AlignRight, "btEMScnText_AlignRight", QStringLiteral("→≡"), nullptr);
-    button(ui->btEMScnText_AlignJustify, "btEMScnText_AlignJustify", QStringLiteral("☰"), nullptr);
-    ui->btEMScnText_AlignLeft->setToolTip(tr("По левому краю"));
-    ui->btEMScnText_AlignCenter->setToolTip(tr("По центру"));
-    ui->btEMScnText_AlignRight->setToolTip(tr("По правому краю"));
-    ui->btEMScnText_AlignJustify->setToolTip(tr("По ширине"));
+    button(ui->btEMScnText_AlignLeft, "btEMScnText_AlignLeft", tr("По левому краю"), ":/images/format-text-align-left.png");
+    button(ui->btEMScnText_AlignCenter, "btEMScnText_AlignCenter", tr("По центру"),
+           ":/images/format-text-align-hcenter.png");
+    button(ui->btEMScnText_AlignRight, "btEMScnText_AlignRight", tr("По правому краю"),
+           ":/images/format-text-align-right.png");
+    button(ui->btEMScnText_AlignJustify, "btEMScnText_AlignJustify", tr("По ширине"),
+           ":/images/format-text-align-block.png");
     for (QToolButton* b : {ui->btEMScnText_AlignLeft, ui->btEMScnText_AlignCenter, ui->btEMScnText_AlignRight,
                            ui->btEMScnText_AlignJustify})
         b->setAutoExclusive(true);

@@ -957,6 +957,19 @@ void letterUnderline(QPainter& p)
     p.drawLine(QPointF(4, 21.5), QPointF(20, 21.5));
 }
 
+// Five text lines, long and short in turn, placed as the alignment puts them (0 left, 1 centred,
+// 2 right, 3 both edges).
+void alignedLines(QPainter& p, int alignment)
+{
+    stroke(p, dark, 2.2);
+    for (int i = 0; i < 5; ++i) {
+        const qreal y = 3.5 + 4.25 * i;
+        const qreal length = alignment == 3 || i % 2 == 0 ? 18 : 11;
+        const qreal left = alignment == 0 || alignment == 3 ? 3 : alignment == 1 ? 12 - length / 2 : 21 - length;
+        p.drawLine(QPointF(left, y), QPointF(left + length, y));
+    }
+}
+
 void geoArea(QPainter& p)
 {
     QPolygonF area({QPointF(3, 7), QPointF(11, 2), QPointF(21, 6), QPointF(19, 17), QPointF(9, 21), QPointF(3, 15)});
@@ -1535,6 +1548,10 @@ const std::map<std::string, Image>& drawings()
         {"format-text-bold", {24, letterBold}},
         {"format-text-italic", {24, letterItalic}},
         {"format-text-underline", {24, letterUnderline}},
+        {"format-text-align-left", {24, [](QPainter& p) { alignedLines(p, 0); }}},
+        {"format-text-align-hcenter", {24, [](QPainter& p) { alignedLines(p, 1); }}},
+        {"format-text-align-right", {24, [](QPainter& p) { alignedLines(p, 2); }}},
+        {"format-text-align-block", {24, [](QPainter& p) { alignedLines(p, 3); }}},
         {"geoitem", {24, geoArea}},
         {"hand", {24, openHand}},
         {"headset24", {24, [](QPainter& p) { headset(p, dark); }}},

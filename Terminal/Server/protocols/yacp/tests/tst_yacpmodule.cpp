@@ -148,6 +148,8 @@ private slots:
     void valuesWithoutNames();
     void decodingRules_data();
     void decodingRules();
+    void acpMessages_data();
+    void acpMessages();
     void rootOnlyReaderSkipsAdditions_data();
     void rootOnlyReaderSkipsAdditions();
     void hugeLengthFailsWithoutAllocating_data();
@@ -597,6 +599,59 @@ void TestYacpModule::decodingRules()
     if (!reencoded.isEmpty())
         QCOMPARE(derEncode(type, v.get()).toHex(' '), reencoded.toHex(' '));
     // Whatever the outcome, the tree belongs to the caller and frees cleanly (ASan watches).
+}
+
+// Board control messages as a gateway's board control service sends and answers them: each is
+// read member by member (its canonical XML) and written back to the same bytes.
+void TestYacpModule::acpMessages_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("xer");
+    QTest::addColumn<QByteArray>("reencoded"); // empty: the input
+
+    auto row = [](const char *name, const char *in, const char *xer, const char *re = "") {
+        QTest::newRow(name) << hex(in) << QByteArray(xer) << hex(re);
+    };
+    row("channel-block answered with an error", "A1 09 A4 07 80 00 A1 03 80 01 11",
+        "<AcpPDU><response><channel-block><success></success><fail><code>17</code></fail></channel-block></response></AcpPDU>");
+    row("notification answered", "A1 09 AA 07 80 00 A1 03 80 01 00",
+        "<AcpPDU><response><notification><success></success><fail><code>0</code></fail></notification></response></AcpPDU>");
+    row("board-resource-block answered", "A1 09 A2 07 80 00 A1 03 80 01 02",
+        "<AcpPDU><response><board-resource-block><success></success><fail><code>2</code></fail></board-resource-block>"
+        "</response></AcpPDU>");
+    row("version answered",
+        "A1 1B A1 19 80 01 00 81 05 33 2E 32 2E 30 82 0A 30 35 2E 30 33 2E 32 30 32 34 83 01 50",
+        "<AcpPDU><response><version><type><release/></type><version>3.2.0</version><date>05.03.2024</date>"
+        "<revision>80</revision></version></response></AcpPDU>");
+    row("command aborted", "A1 03 80 01 00", "<AcpPDU><response><abort><notImplemented/></abort></response></AcpPDU>");
+    row("result with a later member", "A1 0C A4 0A 80 00 A1 03 80 01 00 82 01 01",
+        "<AcpPDU><response><channel-block><success></success><fail><code>0</code></fail></channel-block></response></AcpPDU>",
+        "A1 09 A4 07 80 00 A1 03 80 01 00");
+    row("group-reset", "A0 0B AE 09 80 01 02 81 04 31 2D 31 35",
+        "<AcpPDU><command><group-reset><trunk>2</trunk><channels>1-15</channels></group-reset></command></AcpPDU>");
+    row("board-resource-status of a trunk timeslot", "A0 0C A8 0A A1 08 80 01 01 A1 03 81 01 05",
+        "<AcpPDU><command><board-resource-status><trunk><trunk>1</trunk><timeslot><id>5</id></timeslot></trunk>"
+        "</board-resource-status></command></AcpPDU>");
+    row("board-resource-block of a whole board", "A0 11 A6 0F 80 02 01 00 A1 09 A2 07 80 01 03 A1 02 80 00",
+        "<AcpPDU><command><board-resource-block><owner-id>256</owner-id><resource><board><board>3</board>"
+        "<channel><all></all></channel></board></resource></board-resource-block></command></AcpPDU>");
+    row("link-inhibit", "A0 0A B1 08 80 03 6C 73 31 81 01 03",
+        "<AcpPDU><command><link-inhibit><id>ls1</id><slc>3</slc></link-inhibit></command></AcpPDU>");
+    row("state-first", "A0 02 81 00", "<AcpPDU><command><state-first></state-first></command></AcpPDU>");
+}
+
+void TestYacpModule::acpMessages()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, xer);
+    QFETCH(QByteArray, reencoded);
+
+    Value v(&asn_DEF_AcpPDU);
+    const asn_dec_rval_t rv = berDecode(v, input);
+    QCOMPARE(int(rv.code), int(RC_OK));
+    QCOMPARE(int(rv.consumed), input.size());
+    QCOMPARE(QString::fromLatin1(xerText(&asn_DEF_AcpPDU, v.get())), QString::fromLatin1(xer));
+    QCOMPARE(derEncode(&asn_DEF_AcpPDU, v.get()).toHex(' '), (reencoded.isEmpty() ? input : reencoded).toHex(' '));
 }
 
 // A peer built from the module without extension additions: the same descriptor, cut back to the
