@@ -2,6 +2,8 @@
 #include "czurvdatabase.h"
 #include "nowaitstatement.h"
 
+#include <QHash>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QResource>
 #include <QSqlQuery>
@@ -218,17 +220,43 @@ bool CZURVDatabase::getIntOption(const QString& name, int* value)
     return true;
 }
 
+namespace {
+
+// The editable options of each database, as its connection that opened last read them: the
+// collector's worker connection opens before its scanner's and tells the control GUI that the
+// database is connected, so a write it then sends is judged by the worker's reading.
+struct EditableOptionsRegistry
+{
+    QMutex mutex;
+    QHash<QString, QSet<QString>> byDatabase;
+};
+
+EditableOptionsRegistry& editableOptionsRegistry()
+{
+    static EditableOptionsRegistry registry;
+    return registry;
+}
+
+} // namespace
+
 void CZURVDatabase::loadEditableOptions()
 {
     QSet<QString> names;
+    bool read = false;
     if (tr_st()) {
         if (QSqlQuery* q = execQuery(QStringLiteral("select option_name from db_options where param_type > 0"))) {
             while (q->next())
                 names.insert(q->value(0).toString().trimmed());
             q->finish();
             delete q;
+            read = true;
         }
         tr_co();
+    }
+    if (read) {
+        EditableOptionsRegistry& registry = editableOptionsRegistry();
+        QMutexLocker shared(&registry.mutex);
+        registry.byDatabase.insert(m_host + QLatin1Char('|') + m_file, names);
     }
     QMutexLocker lock(&m_editableMutex);
     m_editableOptions = names;
@@ -236,8 +264,14 @@ void CZURVDatabase::loadEditableOptions()
 
 bool CZURVDatabase::isEditableOption(const QString& name) const
 {
-    QMutexLocker lock(&m_editableMutex);
-    return m_editableOptions.contains(name);
+    {
+        QMutexLocker lock(&m_editableMutex);
+        if (m_editableOptions.contains(name))
+            return true;
+    }
+    EditableOptionsRegistry& registry = editableOptionsRegistry();
+    QMutexLocker shared(&registry.mutex);
+    return registry.byDatabase.value(m_host + QLatin1Char('|') + m_file).contains(name);
 }
 
 bool CZURVDatabase::getStrOption(const QString& name, QString* value)

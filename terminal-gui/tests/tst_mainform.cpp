@@ -152,11 +152,12 @@ void TestMainForm::treeAndTitle()
     QCOMPARE(window.ui.pageLogin->layout(), window.ui.layoutLogin);
     for (QLabel* l : {window.ui.lTerminalName, window.ui.lTerminalNameEx, window.ui.lClockDate, window.ui.lClockTime})
         QVERIFY(l->text().isEmpty());
-    // Every icon the form names is built in.
+    // Every icon the form names is built in; the configuration update key names none (it flashes).
+    QVERIFY(window.ui.btConfigUpdate->icon().isNull());
     for (QPushButton* b : window.findChildren<QPushButton*>())
         if (b->objectName() != QLatin1String("btShortDoc")
             && b->objectName() != QLatin1String("btVolume") && b->objectName() != QLatin1String("btLogin")
-            && b->iconSize() != QSize(16, 16))
+            && b != window.ui.btConfigUpdate && b->iconSize() != QSize(16, 16))
             QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
 }
 

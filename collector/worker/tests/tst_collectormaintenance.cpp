@@ -94,6 +94,7 @@ private slots:
     void optionBounds();
     void storedCountsRead_data();
     void storedCountsRead();
+    void editableOptionsKnownBeforeTheirConnectionOpens();
     void readCommunitiesInUse();
     void restoreNames_data();
     void restoreNames();
@@ -698,6 +699,19 @@ void TestMaintenance::storedCountsRead()
                                                                  : int(m_db->maintenanceSchedule().logKeepDays);
     QCOMPARE(value, read);
     QVERIFY2(log.contains(line), qPrintable(log.lines.join('\n')));
+}
+
+// The worker's connection opens first and tells the control GUI that the database is connected:
+// an option write then sent is judged by the scanner's connection, which may not have opened yet.
+void TestMaintenance::editableOptionsKnownBeforeTheirConnectionOpens()
+{
+    CZURVDatabase later(QString(), m_file, QStringLiteral("SYSDBA"), QString(),
+                        FbTest::uniqueConnectionName(QStringLiteral("maint")));
+    QVERIFY(later.isEditableOption(QStringLiteral("DB_BACKUP_COUNT")));
+    QVERIFY(!later.isEditableOption(QStringLiteral("NO_SUCH_OPTION")));
+    CZURVDatabase elsewhere(QString(), m_file + QStringLiteral(".other"), QStringLiteral("SYSDBA"), QString(),
+                            FbTest::uniqueConnectionName(QStringLiteral("maint")));
+    QVERIFY(!elsewhere.isEditableOption(QStringLiteral("DB_BACKUP_COUNT")));
 }
 
 void TestMaintenance::restoreNames_data()
