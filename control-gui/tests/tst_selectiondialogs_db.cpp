@@ -490,6 +490,7 @@ private slots:
         const int before = value("select count(*) from tb_voice_files").toInt();
         QString choose;  // empty: cancel the chooser
         QString startDir;
+        QStringList unexpected;
         QTimer handler;
         connect(&handler, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -506,6 +507,10 @@ private slots:
                 input->accept();
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 box->accept();
+            } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+                // Nothing else may ask: closed, so that the test fails here instead of waiting.
+                unexpected << QString::fromLatin1(other->metaObject()->className()) + QLatin1Char(' ') + other->windowTitle();
+                other->reject();
             }
         });
         handler.start(20);
@@ -531,6 +536,7 @@ private slots:
         }
         QCOMPARE(value("select count(*) from tb_voice_files").toInt(), before + 1);
         QCOMPARE(QSettings(mainConfigFile, QSettings::IniFormat).value("VoiceSelectDialog/LastFile").toString(), raw);
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral("; "))));
     }
 
     void pcmExpansion()
