@@ -116,7 +116,10 @@ void BaseParamDialog::buildForm()
     gbOptionEdit = new QGroupBox(tr("Редактирование параметра"), pEdit);
     gbOptionEdit->setObjectName(QStringLiteral("gbOptionEdit"));
     gbOptionEdit->setFlat(true);
-    gbOptionEdit->setFixedWidth(200);
+    // 200 pixels, unless the title needs more in the font at hand: at 200 px "Редактирование
+    // параметра" is cut (see docs/operations.md).
+    gbOptionEdit->setFixedWidth(
+        std::max(200, gbOptionEdit->fontMetrics().horizontalAdvance(gbOptionEdit->title()) + 32));
     gbOptionEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* grid = new QGridLayout(gbOptionEdit);
     grid->setContentsMargins(0, 0, 0, 0);
