@@ -445,9 +445,9 @@ void TestFormsTools::broadcastPanelBeyondTheTable()
 // The parameter dialog's information row, size range and focus; the clock dialog's buttons and
 // its calendar and time on now.
 // Sizes kept wider than the forms ask, where the fonts installed here would cut the texts: the
-// prober's listening mode box (200 px cuts its title and elides its first key), a broadcast
-// panel's progress bar (150 px cuts the played and whole time) and repeat selector (120 px cuts
-// "Плейлист бесконечно").
+// prober's listening mode box (200 px cuts its title and elides its first key) and its sessions
+// table's titles, a broadcast panel's progress bar (150 px cuts the played and whole time) and
+// repeat selector (120 px cuts "Плейлист бесконечно").
 void TestFormsTools::widenedTextsWhole()
 {
     auto* prober = qobject_cast<Prober*>(m_forms.get("Prober"));
@@ -460,6 +460,8 @@ void TestFormsTools::widenedTextsWhole()
     ui->pHostControl->show();
     QTRY_VERIFY(ui->gbP1InspectionMode->isVisible());
     QCOMPARE(CguiTest::clippedText(ui->gbP1InspectionMode), QString());
+    // The sessions table's fixed columns: 40 px cuts "Уровень".
+    QCOMPARE(CguiTest::clippedText(ui->tableSessions->horizontalHeader()), QString());
     prober->hide();
 
     QWidget* panel = m_forms.get("broadcastPanel");
