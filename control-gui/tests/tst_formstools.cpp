@@ -23,6 +23,11 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QPushButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStyleOptionProgressBar>
 #include <QtTest>
 
 #include "accesscontrol/systemaccesscontrol.h"
@@ -34,6 +39,7 @@
 #include "cguitestsupport.h"
 #include "controlguistartup.h"
 #include "broadcastpanel.h"
+#include "broadcaststore.h"
 #include "mediabroadcasterform.h"
 #include "dropzone.h"
 #include "mediabroadcaster.h"
@@ -85,6 +91,7 @@ private slots:
     void agentsEditorBeyondTheTable();
     void compositionEditorBeyondTheTable();
     void broadcastPanelBeyondTheTable();
+    void widenedTextsWhole();
     void smallDialogsBeyondTheTable();
     void dropZoneBeyondTheTable();
     void sipDialogsBeyondTheTable();
@@ -437,6 +444,51 @@ void TestFormsTools::broadcastPanelBeyondTheTable()
 
 // The parameter dialog's information row, size range and focus; the clock dialog's buttons and
 // its calendar and time on now.
+// Sizes kept wider than the forms ask, where the fonts installed here would cut the texts: the
+// prober's listening mode box (200 px cuts its title and elides its first key) and its sessions
+// table's titles, a broadcast panel's progress bar (150 px cuts the played and whole time) and
+// repeat selector (120 px cuts "Плейлист бесконечно").
+void TestFormsTools::widenedTextsWhole()
+{
+    auto* prober = qobject_cast<Prober*>(m_forms.get("Prober"));
+    QVERIFY(prober);
+    ProberForm* ui = prober->form();
+    prober->show();
+    QVERIFY(QTest::qWaitForWindowExposed(prober));
+    // The controls of a probed terminal host, as a selected host shows them.
+    ui->stackHostControl->setCurrentWidget(ui->pageHostP1);
+    ui->pHostControl->show();
+    QTRY_VERIFY(ui->gbP1InspectionMode->isVisible());
+    QCOMPARE(CguiTest::clippedText(ui->gbP1InspectionMode), QString());
+    // The sessions table's fixed columns: 40 px cuts "Уровень".
+    QCOMPARE(CguiTest::clippedText(ui->tableSessions->horizontalHeader()), QString());
+    prober->hide();
+
+    QWidget* panel = m_forms.get("broadcastPanel");
+    QVERIFY(panel);
+    panel->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel->window()));
+    auto* bar = panel->findChild<QProgressBar*>("pbPlay");
+    QVERIFY(bar);
+    // Twelve seconds into a file of 3:05, as a playing broadcast shows it.
+    bar->setRange(0, 185000);
+    bar->setValue(12000);
+    bar->setFormat(broadcastProgressFormat(12000, 185000));
+    bar->setTextVisible(true);
+    QStyleOptionProgressBar option;
+    option.initFrom(bar);
+    option.text = bar->text();
+    option.textVisible = true;
+    const QRect label = bar->style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, bar);
+    QVERIFY2(bar->fontMetrics().horizontalAdvance(bar->text().trimmed()) <= label.width(),
+             qPrintable(QStringLiteral("\"%1\" in %2 px").arg(bar->text()).arg(label.width())));
+    auto* repeat = panel->findChild<QComboBox*>("cbRepeat");
+    QVERIFY(repeat);
+    QTRY_VERIFY2(repeat->width() >= repeat->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(repeat->width()).arg(repeat->sizeHint().width())));
+    panel->window()->hide();
+}
+
 void TestFormsTools::smallDialogsBeyondTheTable()
 {
     QWidget* params = m_forms.get("GetParamsDialog");

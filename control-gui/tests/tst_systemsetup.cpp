@@ -1863,6 +1863,29 @@ private slots:
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
     }
 
+    // An addressee's parameters keep their labels beside the address field in the dialog as it
+    // opens: beside a list of 250 px and a field of at least 350 px "Адрес для исходящего вызова"
+    // is cut in the fonts installed here.
+    void emergencyAddresseeLabelsWhole()
+    {
+        SystemSetupDialog d(m_db.get());
+        Ui_SystemSetupDialog* ui = d.form();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        clickRow(ui->listTabs, QStringLiteral("Аварийное Меню"));
+        QTest::mouseClick(ui->btEMButtonAdd, Qt::LeftButton);
+        QTRY_VERIFY(ui->edEMBtnAddr->isEnabled() && ui->edEMBtnAddr->isVisible());
+        QTest::mouseClick(ui->edEMBtnAddr, Qt::LeftButton);
+        ui->edEMBtnAddr->selectAll();
+        QTest::keyClicks(ui->edEMBtnAddr, QStringLiteral("sip:101@10.0.1.200"));
+        QList<QWidget*> shown{ui->edEMBtnAddr};
+        for (QLabel* label : ui->tabEmergencyMenu->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                shown << label;
+        QVERIFY(shown.size() >= 3);
+        QCOMPARE(CguiTest::clippedTexts(shown), QStringList());
+    }
+
     // Addressees, scenarios and menus round-trip; a refused or failing save shows the stored values again.
     void emergencyMenu()
     {

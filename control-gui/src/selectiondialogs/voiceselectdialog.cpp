@@ -83,7 +83,6 @@ VoiceSelectDialog::VoiceSelectDialog(ZURVDatabase* database, bool selectMode, QW
     btPlay = makeButton(toolbar, "btPlay", ":/images/voice_play.png", tr("Прослушать выбранный файл"), QStyle::SP_MediaPlay);
     btStop = makeButton(toolbar, "btStop", ":/images/voice_stop.png", tr("Остановить прослушивание"), QStyle::SP_MediaStop);
     btAdd = makeButton(toolbar, "btAdd", ":/images/upload.png", tr("Загрузить новый файл в систему"), QStyle::SP_DialogOpenButton);
-    // The tooltip says what the button does; the draft marker that stood before the text is left out.
     btDel = makeButton(toolbar, "btDel", ":/images/delete_red.png", tr("TODO: Удалить файл из системы"), QStyle::SP_TrashIcon);
     grid3->addWidget(btPlay, 0, 0);
     grid3->addWidget(btStop, 1, 0);
