@@ -373,7 +373,7 @@ bool IsBlank(ushort c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 // allows "=" only there. Bytes that are not well-formed are read only up to their first fault,
 // where the reader stops too.
 template <typename Char>
-QString MarkupRefusal(const Char* at, const Char* end)
+QString MarkupRefusal(const Char* at, const Char* end, bool elementsOnly = false)
 {
     int namespaces = 0;
     int elements = 0;
@@ -420,7 +420,7 @@ QString MarkupRefusal(const Char* at, const Char* end)
                 ++at;
                 break;
             }
-            if (!startTag)
+            if (!startTag || elementsOnly)
                 continue;
             if (c == '=') {
                 if (++attributes > MaxAttributes)
@@ -469,7 +469,7 @@ int InitialMib(const QByteArray& bytes)
 // where the declaration names another one, the whole bytes decoded again with that one, from the
 // character after the declaration on. UTF-8 is scanned as bytes: its markup characters are
 // bytes of their own.
-QString MarkupRefusal(const QByteArray& bytes, const Prolog& prolog)
+QString MarkupRefusal(const QByteArray& bytes, const Prolog& prolog, bool elementsOnly = false)
 {
     QTextCodec* codec = QTextCodec::codecForMib(InitialMib(bytes));
     qint64 from = 0;
@@ -485,11 +485,25 @@ QString MarkupRefusal(const QByteArray& bytes, const Prolog& prolog)
     if (!codec)
         return QString();
     if (codec->mibEnum() == 106 && from == 0)
-        return MarkupRefusal(bytes.constData(), bytes.constData() + bytes.size());
+        return MarkupRefusal(bytes.constData(), bytes.constData() + bytes.size(), elementsOnly);
     const QString text = codec->toUnicode(bytes);
     if (from >= text.size())
         return QString();
-    return MarkupRefusal(text.constData() + from, text.constData() + text.size());
+    return MarkupRefusal(text.constData() + from, text.constData() + text.size(), elementsOnly);
+}
+
+// Whether the bytes hold more start tags than MaxElements, counted in one pass over the markup
+// without a parse: the parsers would build (or walk) a million elements before they refuse at
+// the next one, seconds in a slow build. A start tag takes at least 3 bytes, so that shorter
+// documents are not counted.
+bool ElementsPastBound(const QByteArray& bytes)
+{
+    if (bytes.size() < 3LL * MaxElements)
+        return false;
+    QXmlStreamReader reader(bytes.left(MaxPrologSize));
+    reader.setNamespaceProcessing(false);
+    const Prolog prolog = ProbeProlog(reader, bytes.size() <= MaxPrologSize);
+    return prolog.refusal.isEmpty() && MarkupRefusal(bytes, prolog, true) == TooMany();
 }
 
 // Blank as the tree builder takes it when it drops text: every space character, a no-break
@@ -604,6 +618,10 @@ QString Refusal(const QByteArray& bytes, int limit)
 
 Read ReadDocument(const QByteArray& bytes, QDomDocument& document, QString* reason, int limit, LeafBlanks blanks)
 {
+    if (ElementsPastBound(bytes)) {
+        document = QDomDocument();
+        return Answer(Read::TooMany, false, QString(), 0, limit, reason);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -656,6 +674,11 @@ private:
 
 Read Probe(const QByteArray& bytes, QString* reason, int limit, const QString& element, bool* found)
 {
+    if (ElementsPastBound(bytes)) {
+        if (found)
+            *found = false;
+        return Answer(Read::TooMany, false, QString(), 0, limit, reason);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
