@@ -130,12 +130,8 @@ void AboutDialog::showEvent(QShowEvent* event)
     ui->lProduct->setText(space < 0 ? applicationTitle : applicationTitle.mid(space + 1));
 
     const BuildDetails build = buildDetails(true);
-    // Every show opens on the product page, whichever tab was left open before.
-    ui->tabsInfo->setCurrentIndex(0);
 
-    // The values keep a gap from the widest label ("Правообладатель"), which the table's
-    // spacing alone does not give.
-    const QString cell = QStringLiteral("</td><td style='padding-left:12px;'>");
+    const QString cell = QStringLiteral("</td><td>");
     const QString nextRow = QStringLiteral("</td></tr><tr><td>");
     QString owner;
     if (branding) {

@@ -97,6 +97,7 @@ private slots:
     void dialKeyByCallState();
     void addToConferenceMode();
     void codeEntry();
+    void clearingIsNoKeyPress();
     void queueAndBinding();
     void simplexHoldToCall();
     void dtmfPad();
@@ -656,6 +657,39 @@ void TestDialer::codeEntry()
     for (const char* k : {"bt9", "bt9", "bt9"})
         key(&dialer, k)->click();
     QCOMPARE(functions.size(), 1); // no function 999
+}
+
+// Opening the dialer and binding it to a channel clear an idle number, but neither is a press of the
+// clear key: the operator-action journal gets no 162 for them, while the digits typed are journaled.
+void TestDialer::clearingIsNoKeyPress()
+{
+    Dialer dialer(m_manager);
+    TerminalChannel* first = m_manager->createIndirectChannel(64);
+    TerminalChannel* second = m_manager->createIndirectChannel(65);
+    dialer.setChannel(first);
+    auto* field = dialer.findChild<QLineEdit*>(QStringLiteral("edDialed"));
+    dialer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialer));
+    key(&dialer, "btOpenDialer")->click();
+    for (int round = 0; round < 2; ++round) {
+        flush();
+        for (const char* k : {"bt1", "bt2"})
+            QTest::mouseClick(key(&dialer, k), Qt::LeftButton);
+        QCOMPARE(field->text(), QStringLiteral("12"));
+        QCOMPARE(decoded<P1StatisticFix>(flush()).size(), 2);
+
+        dialer.hide();
+        dialer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialer));
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(decoded<P1StatisticFix>(flush()).isEmpty());
+
+        QTest::mouseClick(key(&dialer, "bt3"), Qt::LeftButton);
+        flush();
+        dialer.setChannel(round == 0 ? second : first);
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(decoded<P1StatisticFix>(flush()).isEmpty());
+    }
 }
 
 void TestDialer::queueAndBinding()

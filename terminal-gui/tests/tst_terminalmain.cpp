@@ -1032,6 +1032,20 @@ void TestTerminalMain::referTargetReachesPing()
     group->show();
     group->setAutoRepeatDelay(20);
     group->setAutoRepeatInterval(10);
+    // The group's function is journaled as it switches on (176) and off (177), and only then: a
+    // forwarding order that finds no group being chosen is no operator's action.
+    const QString groupAction = ui->btRefer->accessibleName();
+    const auto journaled = [&](int code) {
+        int n = 0;
+        for (const QByteArray& frame : m_peer->ReceivedWithCode(P1_STATS)) {
+            P1StatisticFix fix;
+            if (P1StatisticFix::Read(frame, fix) && fix.flags == code && QString::fromUtf8(fix.button) == groupAction)
+                ++n;
+        }
+        return n;
+    };
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
+    m_peer->ClearReceived();
     QTest::mousePress(group, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(group->property("isActive").toBool(), TestSupport::ScaledMs(3000));
     QTest::mouseRelease(group, Qt::LeftButton);
@@ -1041,6 +1055,16 @@ void TestTerminalMain::referTargetReachesPing()
     QVERIFY(ui->btRefer->isEnabled());
     QVERIFY(!group->property("isActive").toBool());
     QCOMPARE(cm->referAddress, QStringLiteral("sip:2002@10.0.0.9"));
+    QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
+    QCOMPARE(journaled(176), 1);
+    QCOMPARE(journaled(177), 1);
+    for (const QByteArray& order : {QByteArray("r19|sip:2003@10.0.0.9"), QByteArray()}) {
+        QVERIFY(m_peer->Inject(GuiStatus(2, "", order)));
+        QTRY_COMPARE_WITH_TIMEOUT(ui->btRefer->isChecked(), !order.isEmpty(), TestSupport::EventWaitMs);
+        QVERIFY(SettleP1(m_window->p1Processor(), *m_peer));
+        QCOMPARE(journaled(177), 1);
+    }
+    QCOMPARE(journaled(176), 1);
 }
 
 void TestTerminalMain::referCancelSignalsOnlyForManager()
