@@ -503,23 +503,26 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
 
     MonitorRecording monitor;
     QVERIFY2(monitor.Start(pulse, QStringLiteral("probe.monitor")), "parec does not record the sink's monitor");
-    // A signal played once: heard, then silent for good, its player off the headset.
-    const auto endsOnce = [&](qint64 from, TerminalChannel* signalPlayer) {
-        qint64 heard = -1;
-        if (!QTest::qWaitFor([&] { return (heard = monitor.FirstHeard(from)) >= 0; }, TestSupport::EventWaitMs))
-            return QStringLiteral("never heard: %1").arg(monitor.Describe(from));
-        // The end is looked for after the sound began: on a busy machine the silence before it
-        // can be longer than the silence that ends it.
+    // Silent from a moment after start on, for the given lengths of the file more (a looping
+    // player would have sounded again), and the player off the headset.
+    const auto fallsSilent = [&](qint64 from, qint64 start, int lengths, TerminalChannel* signalPlayer) {
         qint64 silent = -1;
-        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(heard, 400)) >= 0; }, TestSupport::EventWaitMs))
+        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(start, 400)) >= 0; }, TestSupport::EventWaitMs))
             return QStringLiteral("never ends: %1").arg(monitor.Describe(from));
-        // Four lengths of the file more: a looping player would have sounded again.
-        if (!QTest::qWaitFor([&] { return monitor.Now() > silent + 4 * 1600; }, TestSupport::EventWaitMs) ||
+        if (!QTest::qWaitFor([&] { return monitor.Now() > silent + lengths * 1600; }, TestSupport::EventWaitMs) ||
             monitor.HeardSince(silent))
             return QStringLiteral("sounds again after its end: %1").arg(monitor.Describe(from));
         if (!QTest::qWaitFor([&] { return cm->mixedChannels(signalPlayer, 0).isEmpty(); }, TestSupport::EventWaitMs))
             return QStringLiteral("ended but still mixed into the headset");
         return QString();
+    };
+    // A signal played once: heard, then silent for good. The end is looked for after the sound
+    // began: on a busy machine the silence before it can be longer than the silence that ends it.
+    const auto endsOnce = [&](qint64 from, TerminalChannel* signalPlayer) {
+        qint64 heard = -1;
+        if (!QTest::qWaitFor([&] { return (heard = monitor.FirstHeard(from)) >= 0; }, TestSupport::EventWaitMs))
+            return QStringLiteral("never heard: %1").arg(monitor.Describe(from));
+        return fallsSilent(from, heard, 4, signalPlayer);
     };
 
     // The signals key plays the key confirmation: it ends by itself.
@@ -530,18 +533,8 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
     QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("key confirmation: ") + verdict));
     QCOMPARE(dialog->list()->count(), 25);
 
-    // A ringing signal under test falls silent for good and leaves the headset.
-    const auto endsNow = [&](qint64 from, TerminalChannel* signalPlayer) {
-        qint64 silent = -1;
-        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 400)) >= 0; }, TestSupport::EventWaitMs))
-            return QStringLiteral("not stopped: %1").arg(monitor.Describe(from));
-        if (!QTest::qWaitFor([&] { return monitor.Now() > silent + 2 * 1600; }, TestSupport::EventWaitMs) ||
-            monitor.HeardSince(silent))
-            return QStringLiteral("sounds again: %1").arg(monitor.Describe(from));
-        if (!QTest::qWaitFor([&] { return cm->mixedChannels(signalPlayer, 0).isEmpty(); }, TestSupport::EventWaitMs))
-            return QStringLiteral("stopped but still mixed into the headset");
-        return QString();
-    };
+    // A ringing signal whose test ends falls silent for good.
+    const auto endsNow = [&](qint64 from, TerminalChannel* signalPlayer) { return fallsSilent(from, from, 2, signalPlayer); };
     // Ringing, ring-back, hold: still sounding five lengths of its file after it was first heard,
     // where a signal played once has long ended.
     const auto loops = [&](qint64 from) {
