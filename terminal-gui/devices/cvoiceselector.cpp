@@ -296,11 +296,11 @@ void cvoiceselector::on_lwVoiceList_currentItemChanged(QListWidgetItem* current,
         m_currentId = id;
     const int previousId = previous ? previous->data(Qt::UserRole).toInt() : -1;
     m_previousId = eventById(previousId) ? previousId : -1;
+    updateGui();
     if (m_test) {
         // The previous signal's test ends; the new one does not start by itself.
         setTestMode(false);
     }
-    updateGui();
 }
 
 void cvoiceselector::updateGui()
@@ -341,9 +341,7 @@ void cvoiceselector::updateGui()
     button(QStringLiteral("btMuteRadio"))->setVisible(confirmation);
     button(QStringLiteral("btMuteRadio"))->setChecked(confirmation && current->mutedR);
     for (QToolButton* b : m_devices->findChildren<QToolButton*>()) {
-        const bool chosen = current && b->property("channelid").toInt() == current->device;
-        setPropertyAndPolish(b, "vexa_selected", chosen);
-        setPropertyAndPolish(b, "vexa_playing", chosen && m_test);
+        setPropertyAndPolish(b, "vexa_selected", current && b->property("channelid").toInt() == current->device);
         b->update();
     }
     for (QWidget* w : blocked)
@@ -446,15 +444,15 @@ void cvoiceselector::on_vexabuttonSelected()
         if (int(c->channelId) == chosen)
             device = c;
     if (device) {
-        // The device's button plays the signal there at once, also when it only now becomes the
-        // signal's device; pressed again while the signal plays there, it stops it.
-        const bool stop = m_test && chosen == previous;
-        if (m_test)
-            setTestMode(false);
         if (current)
             current->device = chosen;
+        const bool wasTesting = m_test;
+        if (wasTesting)
+            setTestMode(false);
         emit AcousticDeviceChanged(device, quint32(previous), current ? current->eventId : -1);
-        if (!stop && current)
+        // A press of the device already chosen plays the signal (again, from its start); a running
+        // test moves to the new device. The first press of another device only chooses it.
+        if (chosen == previous || wasTesting)
             setTestMode(true);
     }
     updateGui();
@@ -469,19 +467,7 @@ void cvoiceselector::setTestMode(bool on)
         m_previousId = -1;
     }
     m_test = on;
-    const int id = eventById(m_currentId) ? m_currentId : -1;
-    disconnect(m_testEnd);
-    emit AcousticSetTestMode(on, id);
-    // A signal played once ends by itself: the test is over then, and the next press plays it again.
-    TerminalChannelManager* manager = channelManager();
-    if (TerminalChannel* player = on && manager && id > 0 ? manager->eventPlayerChannel(id) : nullptr)
-        m_testEnd = connect(player, &TerminalChannel::voiceEventPlaybackFinished, this, [this, id] {
-            disconnect(m_testEnd);
-            if (m_test && m_currentId == id) {
-                m_test = false;
-                updateGui();
-            }
-        });
+    emit AcousticSetTestMode(on, eventById(m_currentId) ? m_currentId : -1);
 }
 
 void cvoiceselector::endTest()
@@ -489,7 +475,6 @@ void cvoiceselector::endTest()
     if (m_test)
         setTestMode(false);
     m_currentId = -1;
-    updateGui();
 }
 
 void cvoiceselector::on_listButtonClicked()

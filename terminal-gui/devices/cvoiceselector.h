@@ -80,7 +80,6 @@ private:
     int m_previousId = -1;
     int m_lastShownId = -1;
     QTimer* m_levelTimer = nullptr;
-    QMetaObject::Connection m_testEnd; // the test player's end of a signal played once
 
     QGroupBox* m_group = nullptr;
     QListWidget* m_list = nullptr;

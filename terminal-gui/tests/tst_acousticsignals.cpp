@@ -2,7 +2,7 @@
 // tool row and used with the mouse against the scripted P1 peer (the commands on the wire), and
 // every signal of the table played through the real terminal server to a headset that is a
 // PulseAudio null sink, heard on its monitor: a signal played once ends and leaves the headset,
-// a ringing one loops until it is stopped.
+// a ringing one loops until its test ends.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "channel/terminalchannel.h"
 #include "core/generalsettings.h"
@@ -46,15 +47,16 @@ using namespace PanelForms;
 namespace {
 
 constexpr uint headsetChannel = 7;
+constexpr uint speakerChannel = 8;
 
-// A position with a headset (device channel 7, the signals' default device) and the signals key
-// on its tool row.
+// A position with a headset (device channel 7, the signals' default device), a loudspeaker and
+// the signals key on its tool row.
 QByteArray SignalsPanel()
 {
     return plainForm(callButton("c1", "Director", 10, 10),
                      {{"toolbar", "btAcoustics=2|btGlobalHangup=2"},
                       {"toolbar1", "btAcoustics,btGlobalHangup"},
-                      {"vexachannels", QByteArray::number(headsetChannel)},
+                      {"vexachannels", QByteArray::number(headsetChannel) + ',' + QByteArray::number(speakerChannel)},
                       {"defvexachannels", "7,7,7,7"}});
 }
 
@@ -67,7 +69,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void dialogPlaysAndStopsOnTheHeadset();
+    void dialogChoosesThenPlaysOnTheDevice();
     void incomingSignalChoices_data();
     void incomingSignalChoices();
     void signalsEndOrLoopOnTheRealHeadset();
@@ -208,110 +210,133 @@ bool TestAcousticSignals::Settle()
     return SettleP1(m_window->p1Processor(), *m_peer);
 }
 
-// The dialog from the signals key of the tool row: a press of the headset button plays the chosen
-// signal there at once (no first press that only chooses the device), a further press stops it,
-// a press after a signal played once has ended plays it again, and leaving the dialog stops what
-// plays. The window's commands to the player on the wire say so each time.
-void TestAcousticSignals::dialogPlaysAndStopsOnTheHeadset()
+// The dialog from the signals key of the tool row, used with the mouse: the first press of a
+// device that is not yet the signal's only chooses it; a press of the chosen device plays the
+// signal there from its start, and again at each further press (also after a signal played once
+// has ended); a running test moves to another device when that one is pressed; the selection of
+// another signal, leaving the dialog by its key and its close button end the test. The window's
+// commands to the players on the wire say so each time.
+void TestAcousticSignals::dialogChoosesThenPlaysOnTheDevice()
 {
     m_peer->SetAnswerActivations(true);
     m_peer->SetChannelAddress(headsetChannel, "Headset_#1");
+    m_peer->SetChannelAddress(speakerChannel, "Speaker_#2");
     QVERIFY(Start(SignalsPanel()));
     TerminalChannelManager* cm = m_window->channelManager();
-    QVERIFY(QTest::qWaitFor([&] { return m_peer->SessionOf(headsetChannel) != 0; }, TestSupport::EventWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return m_peer->SessionOf(headsetChannel) != 0 && m_peer->SessionOf(speakerChannel) != 0; },
+                            TestSupport::EventWaitMs));
     const quint32 headset = m_peer->SessionOf(headsetChannel);
+    const quint32 speaker = m_peer->SessionOf(speakerChannel);
     const auto player = [&](int id) { return cm->channelSessionId(cm->eventPlayerChannel(id), false, false); };
     QVERIFY(QTest::qWaitFor([&] { return player(2) != 0 && player(6) != 0; }, TestSupport::EventWaitMs));
+    using Mixed = QList<QVector<quint32>>;
 
     cvoiceselector* dialog = OpenDialog();
     QVERIFY(dialog);
     // The device buttons are made anew each time the dialog opens.
-    QToolButton* headsetButton = nullptr;
-    const auto playing = [&] {
-        headsetButton = DeviceButton(dialog, headsetChannel);
-        return headsetButton && headsetButton->property("vexa_playing").toBool();
+    const auto press = [&](uint channel) {
+        QToolButton* b = DeviceButton(dialog, channel);
+        if (!b || !b->isEnabled())
+            return false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        return Settle();
     };
-    struct Case
-    {
-        int id;
-        bool once;
+    const auto chosen = [&](uint channel) {
+        QToolButton* b = DeviceButton(dialog, channel);
+        return b && b->property("vexa_selected").toBool();
     };
-    for (const Case& signal : {Case{2, true}, Case{6, false}}) {
-        const quint32 session = player(signal.id);
-        QVERIFY(!playing() && headsetButton && headsetButton->isEnabled());
-        QVERIFY(Choose(dialog, signal.id));
-        // Played at the first press, from its start.
-        int from = m_peer->Received().size();
-        QTest::mouseClick(headsetButton, Qt::LeftButton);
-        QVERIFY(Settle());
-        QCOMPARE(Mixes(from, session), QList<QVector<quint32>>{{headset}});
-        QCOMPARE(Rewinds(from, session), 1);
-        QVERIFY(playing());
-        QVERIFY2(dialog->group()->title().endsWith(QStringLiteral(" > ") + cm->channelById(headsetChannel)->deviceDisplayName()),
-                 qPrintable(dialog->group()->title()));
-        // The title with the signal and its device is read whole in the dialog's fixed width,
-        // also for the longest names of the table.
-        const QFontMetrics metrics(dialog->group()->font());
-        for (const QString& name : {QStringLiteral("Перегрузка направления"), QStringLiteral("Подтверждение нажатия")})
-            QVERIFY2(metrics.horizontalAdvance(QStringLiteral("Сигнал: %1 > Гарнитура #1").arg(name)) <
-                         dialog->group()->width() - 16,
-                     qPrintable(name));
-        if (signal.once) {
-            const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
-            if (!shots.isEmpty()) {
-                QVERIFY(QDir().mkpath(shots));
-                QVERIFY(dialog->grab().save(shots + QStringLiteral("/terminal-gui-acoustic-signals-playing.png")));
-            }
-        }
-        // A further press stops it (taken off the headset and rewound), not a restart.
-        from = m_peer->Received().size();
-        QTest::mouseClick(headsetButton, Qt::LeftButton);
-        QVERIFY(Settle());
-        QCOMPARE(Mixes(from, session), QList<QVector<quint32>>{{}});
-        QVERIFY(!playing());
-        // And once more: playing again; the second time round it is the same.
-        from = m_peer->Received().size();
-        QTest::mouseClick(headsetButton, Qt::LeftButton);
-        QVERIFY(Settle());
-        QCOMPARE(Mixes(from, session), QList<QVector<quint32>>{{headset}});
-        QVERIFY(playing());
-        if (signal.once) {
-            // The server reports the file played to its end: the test is over, and the next
-            // press plays the signal again instead of stopping what no longer plays.
+    const QString headsetName = cm->channelById(headsetChannel)->deviceDisplayName();
+    const QString speakerName = cm->channelById(speakerChannel)->deviceDisplayName();
+
+    // Signal 2, played once, has no device of its own yet.
+    const quint32 once = player(2);
+    QVERIFY(Choose(dialog, 2));
+    QVERIFY2(dialog->group()->title().endsWith(QStringLiteral(" > РП по умолчанию")), qPrintable(dialog->group()->title()));
+    QVERIFY(!chosen(headsetChannel) && !chosen(speakerChannel));
+    // The first press only chooses the headset: nothing is mixed or rewound.
+    int from = m_peer->Received().size();
+    QVERIFY(press(headsetChannel));
+    QCOMPARE(Mixes(from, once), Mixed{});
+    QCOMPARE(Rewinds(from, once), 0);
+    QVERIFY(chosen(headsetChannel) && !chosen(speakerChannel));
+    QVERIFY2(dialog->group()->title().endsWith(QStringLiteral(" > ") + headsetName), qPrintable(dialog->group()->title()));
+    // The title with the signal and its device is read whole in the dialog's fixed width, also for
+    // the longest names of the table.
+    const QFontMetrics metrics(dialog->group()->font());
+    for (const QString& name : {QStringLiteral("Перегрузка направления"), QStringLiteral("Подтверждение нажатия")})
+        QVERIFY2(metrics.horizontalAdvance(QStringLiteral("Сигнал: %1 > Гарнитура #1").arg(name)) < dialog->group()->width() - 16,
+                 qPrintable(name));
+    // The chosen device pressed: the signal plays there from its start.
+    from = m_peer->Received().size();
+    QVERIFY(press(headsetChannel));
+    QCOMPARE(Mixes(from, once), Mixed{{headset}});
+    QCOMPARE(Rewinds(from, once), 1);
+    const QString shots = qEnvironmentVariable("ZEDI_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QVERIFY(QDir().mkpath(shots));
+        QVERIFY(dialog->grab().save(shots + QStringLiteral("/terminal-gui-acoustic-signals-playing.png")));
+    }
+    // Pressed again it plays again from the start (not a stop); so too after the server reported
+    // the file played to its end.
+    for (bool ended : {false, true}) {
+        if (ended) {
             P1InfoChannel end;
-            end.session = session;
+            end.session = once;
             end.kind = INFO_PLAYER;
             end.playerFlags = 2;
             QVERIFY(m_peer->Inject(P1Records::bytes(end)));
-            QVERIFY(QTest::qWaitFor([&] { return !playing(); }, TestSupport::EventWaitMs));
-            from = m_peer->Received().size();
-            QTest::mouseClick(headsetButton, Qt::LeftButton);
             QVERIFY(Settle());
-            QCOMPARE(Mixes(from, session), QList<QVector<quint32>>{{headset}});
-            QVERIFY(playing());
         }
-        // Leaving the dialog by its key stops what plays; opened again it plays at the first press.
         from = m_peer->Received().size();
-        QTest::mouseClick(m_window->form()->btAcoustics, Qt::LeftButton);
+        QVERIFY(press(headsetChannel));
+        QCOMPARE(Mixes(from, once), (Mixed{{}, {headset}}));
+        QCOMPARE(Rewinds(from, once), 2);
+    }
+    // The running test moves to the speaker when it is pressed, and back to the headset.
+    for (const auto& [to, session, name] : {std::make_tuple(speakerChannel, speaker, speakerName),
+                                            std::make_tuple(headsetChannel, headset, headsetName)}) {
+        from = m_peer->Received().size();
+        QVERIFY(press(to));
+        QCOMPARE(Mixes(from, once), (Mixed{{}, {session}}));
+        QVERIFY(chosen(to));
+        QVERIFY2(dialog->group()->title().endsWith(QStringLiteral(" > ") + name), qPrintable(dialog->group()->title()));
+        QCOMPARE(cm->acousticSignalDevice(2), int(to));
+    }
+    // Another signal chosen: the test ends, and the new one does not start by itself.
+    from = m_peer->Received().size();
+    QVERIFY(Choose(dialog, 6));
+    QVERIFY(Settle());
+    QCOMPARE(Mixes(from, once), Mixed{{}});
+    QVERIFY(!Mixes(from, player(6)).contains(QVector<quint32>{headset}));
+
+    // Signal 6 rings in a loop: chosen on the headset, played, then left by the dialog's key and,
+    // the second time round, by its close button; each ends the test. Opened again, the headset
+    // stays the signal's device, and a press plays at once.
+    const quint32 ring = player(6);
+    from = m_peer->Received().size();
+    QVERIFY(press(headsetChannel));
+    QCOMPARE(Mixes(from, ring), Mixed{});
+    for (bool byClose : {false, true}) {
+        from = m_peer->Received().size();
+        QVERIFY(press(headsetChannel));
+        QCOMPARE(Mixes(from, ring), Mixed{{headset}});
+        from = m_peer->Received().size();
+        if (byClose) {
+            auto* close = dialog->findChild<QAbstractButton*>(QStringLiteral("btClose"));
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(m_window->form()->btAcoustics, Qt::LeftButton);
+        }
         QVERIFY(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, TestSupport::EventWaitMs));
         QVERIFY(Settle());
-        QCOMPARE(Mixes(from, session), QList<QVector<quint32>>{{}});
+        QCOMPARE(Mixes(from, ring), Mixed{{}});
         QVERIFY(OpenDialog() == dialog);
-        QVERIFY(!playing());
+        QCOMPARE(dialog->list()->currentItem()->data(Qt::UserRole).toInt(), 6);
+        QVERIFY(chosen(headsetChannel));
     }
-    // Closed with its own close button while a signal plays: stopped too.
-    QVERIFY(!playing() && headsetButton);
-    QVERIFY(Choose(dialog, 6));
-    QTest::mouseClick(headsetButton, Qt::LeftButton);
-    QVERIFY(playing());
-    QVERIFY(Settle());
-    const int from = m_peer->Received().size();
-    auto* close = dialog->findChild<QAbstractButton*>(QStringLiteral("btClose"));
-    QVERIFY(close);
-    QTest::mouseClick(close, Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("btClose")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QVERIFY(Settle());
-    QCOMPARE(Mixes(from, player(6)), QList<QVector<quint32>>{{}});
 
     // The level keys stay hidden and disabled (no operator reaches them); each step moves the
     // chosen signal's level by a tenth of a dB.
@@ -428,10 +453,11 @@ void TestAcousticSignals::incomingSignalChoices()
 }
 
 // Every signal of the table played through the real terminal server to the headset, a null sink
-// of a private PulseAudio server, from the signals dialog as the operator tries them: a signal
-// played once is heard, ends and leaves the headset (the window sees its player unmixed) and
-// stays silent; a ringing signal loops until the next press stops it. The key confirmation of a
-// tool-row key ends the same way.
+// of a private PulseAudio server, from the signals dialog as the operator tries them (a first
+// press of the headset chooses it for the signal, the next plays): a signal played once is heard,
+// ends and leaves the headset (the window sees its player unmixed) and stays silent; a ringing
+// signal loops until its test ends, at the choice of the next signal or at the dialog's close
+// button. The key confirmation of a tool-row key ends the same way.
 void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
 {
 #ifndef ZQV_TERMINAL_SERVER_BINARY
@@ -477,23 +503,26 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
 
     MonitorRecording monitor;
     QVERIFY2(monitor.Start(pulse, QStringLiteral("probe.monitor")), "parec does not record the sink's monitor");
-    // A signal played once: heard, then silent for good, its player off the headset.
-    const auto endsOnce = [&](qint64 from, TerminalChannel* signalPlayer) {
-        qint64 heard = -1;
-        if (!QTest::qWaitFor([&] { return (heard = monitor.FirstHeard(from)) >= 0; }, TestSupport::EventWaitMs))
-            return QStringLiteral("never heard: %1").arg(monitor.Describe(from));
-        // The end is looked for after the sound began: on a busy machine the silence before it
-        // can be longer than the silence that ends it.
+    // Silent from a moment after start on, for the given lengths of the file more (a looping
+    // player would have sounded again), and the player off the headset.
+    const auto fallsSilent = [&](qint64 from, qint64 start, int lengths, TerminalChannel* signalPlayer) {
         qint64 silent = -1;
-        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(heard, 400)) >= 0; }, TestSupport::EventWaitMs))
+        if (!QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(start, 400)) >= 0; }, TestSupport::EventWaitMs))
             return QStringLiteral("never ends: %1").arg(monitor.Describe(from));
-        // Four lengths of the file more: a looping player would have sounded again.
-        if (!QTest::qWaitFor([&] { return monitor.Now() > silent + 4 * 1600; }, TestSupport::EventWaitMs) ||
+        if (!QTest::qWaitFor([&] { return monitor.Now() > silent + lengths * 1600; }, TestSupport::EventWaitMs) ||
             monitor.HeardSince(silent))
             return QStringLiteral("sounds again after its end: %1").arg(monitor.Describe(from));
         if (!QTest::qWaitFor([&] { return cm->mixedChannels(signalPlayer, 0).isEmpty(); }, TestSupport::EventWaitMs))
             return QStringLiteral("ended but still mixed into the headset");
         return QString();
+    };
+    // A signal played once: heard, then silent for good. The end is looked for after the sound
+    // began: on a busy machine the silence before it can be longer than the silence that ends it.
+    const auto endsOnce = [&](qint64 from, TerminalChannel* signalPlayer) {
+        qint64 heard = -1;
+        if (!QTest::qWaitFor([&] { return (heard = monitor.FirstHeard(from)) >= 0; }, TestSupport::EventWaitMs))
+            return QStringLiteral("never heard: %1").arg(monitor.Describe(from));
+        return fallsSilent(from, heard, 4, signalPlayer);
     };
 
     // The signals key plays the key confirmation: it ends by itself.
@@ -504,41 +533,64 @@ void TestAcousticSignals::signalsEndOrLoopOnTheRealHeadset()
     QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("key confirmation: ") + verdict));
     QCOMPARE(dialog->list()->count(), 25);
 
+    // A ringing signal whose test ends falls silent for good.
+    const auto endsNow = [&](qint64 from, TerminalChannel* signalPlayer) { return fallsSilent(from, from, 2, signalPlayer); };
+    // Ringing, ring-back, hold: still sounding five lengths of its file after it was first heard,
+    // where a signal played once has long ended.
+    const auto loops = [&](qint64 from) {
+        qint64 heard = -1;
+        if (!QTest::qWaitFor([&] { return (heard = monitor.FirstHeard(from)) >= 0; }, TestSupport::EventWaitMs))
+            return QStringLiteral("never heard: %1").arg(monitor.Describe(from));
+        if (!QTest::qWaitFor([&] { return monitor.Now() > heard + 5 * 1600; }, TestSupport::EventWaitMs) ||
+            !monitor.KeepsSounding(heard))
+            return QStringLiteral("stops by itself: %1").arg(monitor.Describe(from));
+        return QString();
+    };
+
+    int ringing = 0; // the looping signal under test, ended by the choice of the next one
     for (int row = 0; row < dialog->list()->count(); ++row) {
         const int id = dialog->list()->item(row)->data(Qt::UserRole).toInt();
         const QString name = QStringLiteral("signal %1").arg(id);
+        from = monitor.Now();
         QVERIFY2(Choose(dialog, id), qPrintable(name));
+        if (ringing) {
+            verdict = endsNow(from, player(ringing));
+            QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("signal %1 at the choice of %2: ").arg(ringing).arg(id) + verdict));
+            ringing = 0;
+        }
         QToolButton* headsetButton = DeviceButton(dialog, headsetChannel);
         QVERIFY(headsetButton);
+        // The first press chooses the headset for the signal and plays nothing.
+        QTest::mouseClick(headsetButton, Qt::LeftButton);
+        QVERIFY2(headsetButton->property("vexa_selected").toBool(), qPrintable(name));
+        QVERIFY2(cm->mixedChannels(player(id), 0).isEmpty(), qPrintable(name));
         from = monitor.Now();
         QTest::mouseClick(headsetButton, Qt::LeftButton);
-        if (!TerminalChannelManager::isContinuousAcousticSignal(id)) {
-            verdict = endsOnce(from, player(id));
-            QVERIFY2(verdict.isEmpty(), qPrintable(name + QStringLiteral(": ") + verdict));
-            QVERIFY2(!headsetButton->property("vexa_playing").toBool(), qPrintable(name));
-            continue;
-        }
-        // Ringing, ring-back, hold: still sounding five lengths of its file after it was first
-        // heard, where a signal played once has long ended ...
-        qint64 heard = -1;
-        QVERIFY2(QTest::qWaitFor([&] { return (heard = monitor.FirstHeard(from)) >= 0; }, TestSupport::EventWaitMs),
-                 qPrintable(name + QStringLiteral(" never heard: ") + monitor.Describe(from)));
-        QVERIFY(QTest::qWaitFor([&] { return monitor.Now() > heard + 5 * 1600; }, TestSupport::EventWaitMs));
-        QVERIFY2(monitor.KeepsSounding(heard), qPrintable(name + QStringLiteral(" stops by itself: ") + monitor.Describe(from)));
-        QVERIFY2(headsetButton->property("vexa_playing").toBool(), qPrintable(name));
-        // ... until the next press stops it.
-        from = monitor.Now();
-        QTest::mouseClick(headsetButton, Qt::LeftButton);
-        qint64 silent = -1;
-        QVERIFY2(QTest::qWaitFor([&] { return (silent = monitor.SilentFrom(from, 400)) >= 0; }, TestSupport::EventWaitMs),
-                 qPrintable(name + QStringLiteral(" not stopped: ") + monitor.Describe(from)));
-        QVERIFY(QTest::qWaitFor([&] { return monitor.Now() > silent + 2 * 1600; }, TestSupport::EventWaitMs));
-        QVERIFY2(!monitor.HeardSince(silent), qPrintable(name + QStringLiteral(" sounds again: ") + monitor.Describe(from)));
-        QVERIFY(cm->mixedChannels(player(id), 0).isEmpty());
+        verdict = TerminalChannelManager::isContinuousAcousticSignal(id) ? loops(from) : endsOnce(from, player(id));
+        QVERIFY2(verdict.isEmpty(), qPrintable(name + QStringLiteral(": ") + verdict));
+        if (TerminalChannelManager::isContinuousAcousticSignal(id))
+            ringing = id;
     }
+    // The incoming-call ring chosen once more plays at the first press, its headset kept; the
+    // dialog's close button ends it (and whatever rang last).
+    from = monitor.Now();
+    QVERIFY(Choose(dialog, 6));
+    if (ringing && ringing != 6) {
+        verdict = endsNow(from, player(ringing));
+        QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("signal %1 at the choice of 6: ").arg(ringing) + verdict));
+    }
+    if (ringing != 6) {
+        from = monitor.Now();
+        QTest::mouseClick(DeviceButton(dialog, headsetChannel), Qt::LeftButton);
+        verdict = loops(from);
+        QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("signal 6 again: ") + verdict));
+    }
+    from = monitor.Now();
+    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("btClose")), Qt::LeftButton);
+    verdict = endsNow(from, player(6));
+    QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("signal 6 at the close button: ") + verdict));
 
     // A key of the tool row ("ОТБОЙ") confirms its press once; the headset falls silent.
-    QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("btClose")), Qt::LeftButton);
     QVERIFY(m_window->form()->btGlobalHangup->isVisible());
     from = monitor.Now();
     QTest::mouseClick(m_window->form()->btGlobalHangup, Qt::LeftButton);

@@ -3392,25 +3392,50 @@ void TestMainHandlers::acousticSignalSelector()
     QCOMPARE(sequence, QStringList({"test 0 12", "device 8 7 12", "test 1 12"}));
     QVERIFY(deviceButton(8)->property("vexa_selected").toBool());
     QVERIFY(!deviceButton(7)->property("vexa_selected").toBool());
-    // Another signal ends the running test.
+    // Another signal ends the running test; the new one does not start by itself.
     sequence.clear();
     dialog.list()->setCurrentRow(1);
     QCOMPARE(sequence, QStringList({"test 0 12", "test 0 6"}));
-    // A signal without a device of its own plays at the first press on a device.
+    // A signal without a device of its own: the first press of a device only chooses it, a press
+    // of the chosen one plays, and each further press plays again.
     dialog.list()->setCurrentRow(0);
     sequence.clear();
     deviceButton(8)->click();
-    QCOMPARE(sequence, QStringList({"device 8 4294967295 3", "test 0 6", "test 1 3"}));
+    QCOMPARE(sequence, QStringList({"device 8 4294967295 3"}));
+    QVERIFY(deviceButton(8)->property("vexa_selected").toBool());
+    QCOMPARE(dialog.group()->title(), QStringLiteral("Сигнал: Подтверждение нажатия > %1").arg(speaker->deviceDisplayName()));
+    sequence.clear();
+    deviceButton(8)->click();
+    // (The test first ends the one of the signal shown before, as every test start does.)
+    QCOMPARE(sequence, QStringList({"device 8 8 3", "test 0 6", "test 1 3"}));
+    sequence.clear();
+    deviceButton(8)->click();
+    QCOMPARE(sequence, QStringList({"test 0 3", "device 8 8 3", "test 1 3"}));
+    // Another signal chosen while it plays, and its chosen device pressed.
+    sequence.clear();
     dialog.list()->setCurrentRow(1);
-    // The chosen device clicked again plays the signal; clicked while it plays, it stops it.
+    QCOMPARE(sequence, QStringList({"test 0 3", "test 0 6"}));
     sequence.clear();
     deviceButton(7)->click();
     QCOMPARE(sequence, QStringList({"device 7 7 6", "test 1 6"}));
-    QVERIFY(deviceButton(7)->property("vexa_playing").toBool());
-    sequence.clear();
-    deviceButton(7)->click();
-    QCOMPARE(sequence, QStringList({"test 0 6", "device 7 7 6"}));
-    QVERIFY(!deviceButton(7)->property("vexa_playing").toBool());
+    // Hiding the dialog ends the test, and so does closing it; left again with no test running,
+    // it emits nothing. Shown and refilled, the signal's chosen device plays at once.
+    for (bool byClose : {false, true}) {
+        for (bool testing : {true, false}) {
+            sequence.clear();
+            if (byClose)
+                dialog.close();
+            else
+                dialog.hide();
+            QCOMPARE(sequence, testing ? QStringList({"test 0 6"}) : QStringList());
+            dialog.show();
+            dialog.setEvents(dialog.events());
+            QCOMPARE(dialog.list()->currentItem()->data(Qt::UserRole).toInt(), 6);
+        }
+        sequence.clear();
+        deviceButton(7)->click();
+        QCOMPARE(sequence, QStringList({"device 7 7 6", "test 1 6"}));
+    }
 
     // A refill keeps the signal last shown; an empty list says so.
     dialog.setEvents(dialog.events());
