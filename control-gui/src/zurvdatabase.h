@@ -214,12 +214,17 @@ public:
 
     // Queries: alarms, emergency menus, gateway resources and terminal data.
     QByteArray dbGetTerminalSystemConfig(int hostId, uint version, int& systemConfVersion, QString& errorText);
-    // The number and summed talk time (ms) of one kind's calls in the period, on the given
-    // terminals (none: every terminal); 0 and 0 when the statement fails.
-    StatsTotals dbStatsGetTotals(const QDateTime& startTime, const QDateTime& endTime, int flags,
-                                 const QVector<int>& hostIds, QString& errorText);
-    // Ids in decimal joined with ",", as the list procedures take them.
-    static QString joinedIds(const QVector<int>& ids);
+    // The call statistics of the given kinds per kind and channel, in one pass over the period
+    // (stats_getsummaries_bykind). It stands in for a totals query per kind (stats_getsummaries,
+    // "dbStatsGetTotals"), which read a long period once for every counter of the journal page.
+    QVector<StatsSummary> dbStatsGetSummaries(const QDateTime& startTime, const QDateTime& endTime,
+                                              const QVector<int>& kinds, const QVector<int>& hostIds,
+                                              QString& errorText);
+    // Its query with the values it binds, and the summaries of the rows it gave: a journal page
+    // reads them on its loader.
+    static QString statsSummariesQuery(const QDateTime& startTime, const QDateTime& endTime, const QVector<int>& kinds,
+                                       const QVector<int>& hostIds, QVariantList* values);
+    static QVector<StatsSummary> statsSummaries(const QVector<QVector<QVariant>>& rows);
     QVector<int> dbGetAlarmIds(QString& errorText);
     QStringList dbGetAlarms(int alarmId, QString& errorText);
     QStringList dbGetEmergencyMenuContents(int hostId, QVector<int>& buttonIds, QString& errorText);

@@ -75,32 +75,55 @@ QByteArray ZURVDatabase::dbGetTerminalSystemConfig(int hostId, uint version, int
     return config;
 }
 
-QString ZURVDatabase::joinedIds(const QVector<int>& ids)
+QString ZURVDatabase::statsSummariesQuery(const QDateTime& startTime, const QDateTime& endTime,
+                                         const QVector<int>& kinds, const QVector<int>& hostIds, QVariantList* values)
 {
-    QStringList texts;
-    for (int id : ids)
-        texts << QString::number(id);
-    return texts.join(QLatin1Char(','));
+    const auto joined = [](const QVector<int>& numbers) {
+        QStringList texts;
+        for (int n : numbers)
+            texts << QString::number(n);
+        return texts.join(QLatin1Char(','));
+    };
+    *values = QVariantList{startTime, endTime, joined(kinds), joined(hostIds)};
+    return QStringLiteral("select flags, channel_id, channel_desc, total_count, total_dur "
+                          "from stats_getsummaries_bykind(?,?,?,?)");
 }
 
-StatsTotals ZURVDatabase::dbStatsGetTotals(const QDateTime& startTime, const QDateTime& endTime, int flags,
-                                           const QVector<int>& hostIds, QString& errorText)
+QVector<StatsSummary> ZURVDatabase::statsSummaries(const QVector<QVector<QVariant>>& rows)
+{
+    QVector<StatsSummary> summaries;
+    summaries.reserve(rows.size());
+    for (const QVector<QVariant>& row : rows) {
+        StatsSummary s;
+        s.flags = row.value(0).toInt();
+        s.hasChannel = !row.value(1).isNull();
+        s.channelId = row.value(1).toInt();
+        s.channelDesc = row.value(2).toString();
+        s.totalCount = row.value(3).toLongLong();
+        s.totalDuration = row.value(4).toLongLong();
+        summaries.append(s);
+    }
+    return summaries;
+}
+
+QVector<StatsSummary> ZURVDatabase::dbStatsGetSummaries(const QDateTime& startTime, const QDateTime& endTime,
+                                                      const QVector<int>& kinds, const QVector<int>& hostIds,
+                                                      QString& errorText)
 {
     errorText.clear();
-    StatsTotals totals;
-    QSqlQuery* query = dbExec(QStringLiteral("select total_count, total_dur from stats_getsummaries(?,?,?,?)"),
-                              QVariantList{startTime, endTime, flags, joinedIds(hostIds)});
+    QVariantList values;
+    const QString sql = statsSummariesQuery(startTime, endTime, kinds, hostIds, &values);
+    QSqlQuery* query = dbExec(sql, values);
     if (!query) {
-        errorText = QStringLiteral("dbStatsGetTotals. ") + errQueryExec + lastError.text();
-        return totals;
+        errorText = QStringLiteral("dbStatsGetSummaries. ") + errQueryExec + lastError.text();
+        return {};
     }
-    if (query->next()) {
-        totals.totalCount = query->value(0).toLongLong();
-        totals.totalDuration = query->value(1).toLongLong();
-    }
+    QVector<QVector<QVariant>> rows;
+    while (query->next())
+        rows.append({query->value(0), query->value(1), query->value(2), query->value(3), query->value(4)});
     query->finish();
     delete query;
-    return totals;
+    return statsSummaries(rows);
 }
 
 QVector<int> ZURVDatabase::dbGetAlarmIds(QString& errorText)

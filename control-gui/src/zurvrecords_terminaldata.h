@@ -2,9 +2,13 @@
 
 #include <QString>
 
-// The calls of one kind over a period.
-struct StatsTotals
+// Call statistics of one kind on one channel over a period.
+struct StatsSummary
 {
+    int flags = 0;           // the call kind
+    bool hasChannel = false; // records without a channel count in the totals only
+    int channelId = 0;
+    QString channelDesc;
     qint64 totalCount = 0;
     qint64 totalDuration = 0; // milliseconds; a month of talk time passes 32 bits
 };

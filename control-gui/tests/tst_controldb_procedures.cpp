@@ -634,17 +634,24 @@ private slots:
     {
         QString error = "old";
         const QDateTime from(QDate(2026, 1, 1), QTime(0, 0));
+        // Kind 0's totals over what the grouped pass returns.
         const auto totals = [&](const QVector<int>& hosts) {
-            const StatsTotals t = m_db->dbStatsGetTotals(from, from.addDays(1), 0, hosts, error);
-            return std::pair<qint64, qint64>(t.totalCount, t.totalDuration);
+            std::pair<qint64, qint64> sum;
+            for (const StatsSummary& s : m_db->dbStatsGetSummaries(from, from.addDays(1), {0, 1}, hosts, error)) {
+                if (s.flags == 0) {
+                    sum.first += s.totalCount;
+                    sum.second += s.totalDuration;
+                }
+            }
+            return sum;
         };
         QCOMPARE(totals({}), (std::pair<qint64, qint64>(0, 0)));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         totals({m_terminal, 7});
         QVERIFY(log().join('\n').contains(QStringLiteral("'%1,7')").arg(m_terminal)));
 
-        // A choice of two thousand terminals (longer than a bound text of 8191 characters holds)
-        // still finds the chosen one's calls, in the totals and per channel; another kind is not counted.
+        // A choice of two thousand terminals (longer than a bound text holds) still finds the
+        // chosen one's calls, in the totals and per channel; another kind is not counted.
         QVERIFY(run("insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) "
                     "values (987001, ?, -1, 0, ?, 1500)", {m_terminal, from.addSecs(600)}));
         QVERIFY(run("insert into tb_terminal_talk_statistic (id, se_id, channel_id, flags, start_time, duration) "
@@ -655,17 +662,25 @@ private slots:
         many << m_terminal;
         QCOMPARE(totals(many), (std::pair<qint64, qint64>(1, 1500)));
         QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QVector<StatsSummary> rows = m_db->dbStatsGetSummaries(from, from.addDays(1), {0}, many, error);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows.first().hasChannel);
+        QCOMPARE(rows.first().channelId, -1);
+        // The per-channel procedure takes a bound list of at most 8191 characters.
+        QStringList ids{QString::number(m_terminal)};
+        for (int id = 100000; id < 101000; ++id)
+            ids << QString::number(id);
         QCOMPARE(value("select total_count from stats_getsummaries_bychannel(?, ?, 0, ?)",
-                       {from, from.addDays(1), ZURVDatabase::joinedIds(many)}).toInt(), 1);
+                       {from, from.addDays(1), ids.join(',')}).toInt(), 1);
         many.removeLast();
         QCOMPARE(totals(many).first, qint64(0));
         QVERIFY(run("delete from tb_terminal_talk_statistic where id in (987001, 987002)"));
 
-        // A failed statement names the member and counts nothing.
-        QVERIFY(run("create or alter procedure stats_getsummaries (a integer) returns (total_count integer) "
-                    "as begin suspend; end"));
-        QCOMPARE(totals({}), (std::pair<qint64, qint64>(0, 0)));
-        QVERIFY(error.startsWith("dbStatsGetTotals. " + ZURVDatabase::errQueryExec));
+        // A failed statement names the member.
+        QVERIFY(run("create or alter procedure stats_getsummaries_bykind (a integer) returns (flags integer,"
+                    " total_count integer) as begin suspend; end"));
+        m_db->dbStatsGetSummaries(from, from.addDays(1), {0}, {}, error);
+        QVERIFY(error.startsWith("dbStatsGetSummaries. " + ZURVDatabase::errQueryExec));
     }
 };
 

@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMainWindow>
@@ -229,7 +228,6 @@ private slots:
     void refreshKeepsRowAndCounts();
     void reset();
     void callTotals();
-    void failedKindCountsNothing();
     void terminalPageFilters();
     void exportToDrive();
     void printing();
@@ -724,45 +722,6 @@ void TestJournalPages::callTotals()
     QCOMPARE(f->btEventCount_StatRadioOut->text(), QString());
     f->cbEventFilterSeverity_Stat->uncheckAll();
     QCOMPARE(JournalPages::callKinds({0, 4, 3}), (QVector<int>{1, 9, 0}));
-}
-
-// Each kind's totals are a statement of their own: a kind whose statement fails shows 0 and 0,
-// the others their calls, and the channel tree is whole.
-void TestJournalPages::failedKindCountsNothing()
-{
-    if (!m_haveDb)
-        QSKIP("no embedded Firebird");
-    const auto exec = [this](const QString& statement) {
-        QString error;
-        return m_db->dbExecuteInTransaction(statement, std::nullopt, error) || (qWarning("%s", qPrintable(error)), false);
-    };
-    // Incoming calls (kind 2) fail at the database; the other kinds sum their channel totals.
-    QVERIFY(exec("create or alter procedure stats_getsummaries (start_time timestamp, end_time timestamp, "
-                 "flags smallint, se_id_list blob sub_type text character set ascii) "
-                 "returns (total_count integer, total_dur bigint) as begin "
-                 "if (flags = 2) then total_count = cast('x' as integer); "
-                 "select coalesce(sum(total_count), 0), coalesce(sum(total_dur), 0) from "
-                 "stats_getsummaries_bychannel(:start_time, :end_time, :flags, :se_id_list) "
-                 "into :total_count, :total_dur; suspend; end"));
-    JournalPagesForm* f = m_journals->pages()->form();
-    setRange(f->stat, Day, Day.addDays(1));
-    QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
-    // The page's own timer a second after the reload.
-    QTRY_COMPARE_WITH_TIMEOUT(f->btEventCount_StatCallOut->text(), QStringLiteral("4 / 7 сек"), TestSupport::EventWaitMs);
-    QVERIFY(pagesLoaded());
-    QCOMPARE(f->btEventCount_StatCallIn->text(), QStringLiteral("0 / 0 мс"));
-    QCOMPARE(f->btEventCount_StatRadioIn->text(), QStringLiteral("2 / 3 сек"));
-    QCOMPARE(f->tableStatsByChannel->topLevelItemCount(), 2);
-    QCOMPARE(f->tableStatsByChannel->topLevelItem(0)->text(1), QStringLiteral("5"));
-
-    // The shipped procedure back.
-    QFile patch(QStringLiteral(":/patches/patch00000349.sql"));
-    QVERIFY(patch.open(QIODevice::ReadOnly));
-    for (const QString& statement : QString::fromUtf8(patch.readAll()).split(QStringLiteral("^\n"), Qt::SkipEmptyParts))
-        if (statement.contains(QLatin1String("PROCEDURE STATS_GETSUMMARIES ")))
-            QVERIFY(exec(statement));
-    QVERIFY(applyAndWait(f->stat.apply, f->stat.refresh));
-    QTRY_COMPARE_WITH_TIMEOUT(f->btEventCount_StatCallIn->text(), QStringLiteral("1 / 5 сек"), TestSupport::EventWaitMs);
 }
 
 // The call statistics and operator action pages: their terminal lists from the element tree, the

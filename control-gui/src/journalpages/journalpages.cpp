@@ -78,43 +78,6 @@ QString callTotalText(const std::pair<qint64, qint64>& total)
                                          formatDuration(total.second, true, false, false, false, true));
 }
 
-// (kind, count, duration) of each kind in the list's order; a kind whose statement fails counts 0.
-JournalRows readCallTotals(ZURVDatabase& db, const QDateTime& start, const QDateTime& end, const QVector<int>& kinds,
-                           const QVector<int>& terminals)
-{
-    JournalRows totals;
-    totals.ok = true;
-    QString error;
-    for (int kind : kinds) {
-        const StatsTotals t = db.dbStatsGetTotals(start, end, kind, terminals, error);
-        totals.rows.append({kind, t.totalCount, t.totalDuration});
-    }
-    return totals;
-}
-
-// (channel id, description, count, duration) of every kind's channels; a kind whose statement
-// fails adds none.
-JournalRows readChannelTotals(ZURVDatabase& db, const QDateTime& start, const QDateTime& end, const QVector<int>& kinds,
-                              const QVector<int>& terminals)
-{
-    JournalRows channels;
-    channels.ok = true;
-    QVariantList values{start, end, -1, ZURVDatabase::joinedIds(terminals)};
-    for (int kind : kinds) {
-        values[2] = kind;
-        QSqlQuery* query = db.dbExec(QStringLiteral("select channel_id, channel_desc, total_count, total_dur "
-                                                    "from stats_getsummaries_bychannel(?,?,?,?)"),
-                                     values, false, true);
-        if (!query)
-            continue;
-        while (query->next())
-            channels.rows.append({query->value(0), query->value(1), query->value(2), query->value(3)});
-        query->finish();
-        delete query;
-    }
-    return channels;
-}
-
 QVector<int> statusesOf(const QVector<int>& values)
 {
     QVector<int> statuses;
@@ -205,12 +168,13 @@ void JournalPages::setDatabase(ZURVDatabase* database, EventLanguageDictionary* 
         if (m_loader)
             connect(m_loader, &JournalLoader::loaded, this, [this](const void* client, int ticket, const JournalRows& result) {
                 // Totals asked for before the page's last refresh began are not shown.
-                const auto load = m_totalsLoads.constFind(client);
-                if (load == m_totalsLoads.constEnd() || load->ticket != ticket)
+                if (m_totalsTicket.value(client, -1) != ticket)
                     return;
-                const auto show = load->show;
-                m_totalsLoads.erase(load);
-                (this->*show)(result);
+                m_totalsTicket.remove(client);
+                if (client == m_statTotalsTimer)
+                    showStatTotals(ZURVDatabase::statsSummaries(result.rows));
+                else if (client == m_opsTotalsTimer)
+                    showOpsTotals(ZURVDatabase::statsSummaries(result.rows));
             });
         if (eventLogModel)
             eventLogModel->setLoader(m_loader);
@@ -696,8 +660,7 @@ void JournalPages::on_btEventLogRefresh_Stat_clicked()
 {
     if (!statsModel)
         return;
-    m_totalsLoads.remove(m_statTotalsTimer);
-    m_totalsLoads.remove(m_form.tableStatsByChannel);
+    m_totalsTicket.remove(m_statTotalsTimer);
     loadPage(m_form.stat, statsModel, &JournalPages::statsLoaded);
 }
 
@@ -757,27 +720,18 @@ void JournalPages::onStatTotalsUpdateTimer_Timeout()
 {
     if (!statsModel || !m_db)
         return;
-    const QVector<int> kinds = callKinds(m_form.cbEventFilterSeverity_Stat->checkedData());
-    const QDateTime start = statsModel->rangeStart;
-    const QDateTime end = statsModel->rangeEnd;
-    const QVector<int> terminals = statsModel->terminalFilter;
-    loadTotals(m_statTotalsTimer, [=](ZURVDatabase& db) { return readCallTotals(db, start, end, kinds, terminals); },
-               &JournalPages::showStatTotals);
-    loadTotals(m_form.tableStatsByChannel,
-               [=](ZURVDatabase& db) { return readChannelTotals(db, start, end, kinds, terminals); },
-               &JournalPages::showStatChannels);
+    m_statTotalKinds = callKinds(m_form.cbEventFilterSeverity_Stat->checkedData());
+    loadTotals(m_statTotalsTimer, statsModel->rangeStart, statsModel->rangeEnd, m_statTotalKinds,
+               statsModel->terminalFilter, &JournalPages::showStatTotals);
 }
 
-void JournalPages::showStatTotals(const JournalRows& totals)
+// The totals of every kind asked for and the channel rows, from one grouped pass over the range
+// (stats_getsummaries_bykind): the same figures as stats_getsummaries and
+// stats_getsummaries_bychannel for each kind, which read a long range twelve times.
+void JournalPages::showStatTotals(const QVector<StatsSummary>& summaries)
 {
+    const QVector<int>& kinds = m_statTotalKinds;
     const QHash<int, QToolButton*> buttons = statCounters();
-    for (const QVector<QVariant>& row : totals.rows)
-        if (QToolButton* b = buttons.value(row.value(0).toInt()))
-            b->setText(callTotalText({row.value(1).toLongLong(), row.value(2).toLongLong()}));
-}
-
-void JournalPages::showStatChannels(const JournalRows& channels)
-{
     struct Record
     {
         int channelId;
@@ -787,22 +741,27 @@ void JournalPages::showStatChannels(const JournalRows& channels)
     };
     QVector<Record> records;
     QHash<QString, int> byName;
+    QHash<int, std::pair<qint64, qint64>> totals;
     m_form.tableStatsByChannel->clear();
-    for (const QVector<QVariant>& row : channels.rows) {
-        if (row.value(0).isNull())
+    for (const StatsSummary& s : summaries) {
+        auto& total = totals[s.flags];
+        total.first += s.totalCount;
+        total.second += s.totalDuration;
+        if (!s.hasChannel)
             continue;
-        const QString name = channelName(row.value(1).toString());
-        const qint64 count = row.value(2).toLongLong();
-        const qint64 duration = row.value(3).toLongLong();
+        const QString name = channelName(s.channelDesc);
         const auto found = byName.constFind(name);
         if (found == byName.constEnd()) {
             byName.insert(name, records.size());
-            records.append({row.value(0).toInt(), count, duration, name});
+            records.append({s.channelId, s.totalCount, s.totalDuration, name});
         } else {
-            records[*found].count += count;
-            records[*found].duration += duration;
+            records[*found].count += s.totalCount;
+            records[*found].duration += s.totalDuration;
         }
     }
+    for (int kind : kinds)
+        if (QToolButton* b = buttons.value(kind))
+            b->setText(callTotalText(totals.value(kind)));
     std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
         if (a.channelId != b.channelId)
             return a.channelId > b.channelId;
@@ -822,20 +781,24 @@ void JournalPages::showStatChannels(const JournalRows& channels)
         m_form.tableStatsByChannel->resizeColumnToContents(c);
 }
 
-// A long period takes a while to read: on the loader the GUI thread stays free.
-void JournalPages::loadTotals(const void* client, const JournalLoader::Job& read,
-                              void (JournalPages::*show)(const JournalRows&))
+// The grouped pass over a long range takes a while: on the loader the GUI thread stays free.
+void JournalPages::loadTotals(QTimer* client, const QDateTime& start, const QDateTime& end, const QVector<int>& kinds,
+                              const QVector<int>& terminals, void (JournalPages::*show)(const QVector<StatsSummary>&))
 {
     if (!m_loader) {
-        (this->*show)(read(*m_db));
+        QString error;
+        (this->*show)(m_db->dbStatsGetSummaries(start, end, kinds, terminals, error));
         return;
     }
-    m_totalsLoads.insert(client, {m_loader->load(client, read), show});
+    QVariantList values;
+    const QString sql = ZURVDatabase::statsSummariesQuery(start, end, kinds, terminals, &values);
+    // A row for each kind and channel: the cap only guards against a runaway result.
+    m_totalsTicket.insert(client, m_loader->load(client, sql, values, 100000));
 }
 
 bool JournalPages::totalsLoading() const
 {
-    return m_loader && !m_totalsLoads.isEmpty();
+    return m_loader && !m_totalsTicket.isEmpty();
 }
 
 QHash<int, QToolButton*> JournalPages::statCounters() const
@@ -884,7 +847,7 @@ void JournalPages::on_btEventLogRefresh_Actions_clicked()
 {
     if (!opsModel)
         return;
-    m_totalsLoads.remove(m_opsTotalsTimer);
+    m_totalsTicket.remove(m_opsTotalsTimer);
     loadPage(m_form.actions, opsModel, &JournalPages::opsLoaded);
 }
 
@@ -909,19 +872,23 @@ void JournalPages::onOpsTotalsUpdateTimer_Timeout()
 {
     if (!opsModel || !m_db)
         return;
-    const QDateTime start = opsModel->rangeStart;
-    const QDateTime end = opsModel->rangeEnd;
-    const QVector<int> terminals = opsModel->terminalFilter;
-    loadTotals(m_opsTotalsTimer,
-               [=](ZURVDatabase& db) { return readCallTotals(db, start, end, callKinds({}), terminals); },
+    m_opsTotalKinds = callKinds({});
+    loadTotals(m_opsTotalsTimer, opsModel->rangeStart, opsModel->rangeEnd, m_opsTotalKinds, opsModel->terminalFilter,
                &JournalPages::showOpsTotals);
 }
 
-void JournalPages::showOpsTotals(const JournalRows& totals)
+void JournalPages::showOpsTotals(const QVector<StatsSummary>& summaries)
 {
+    const QVector<int>& kinds = m_opsTotalKinds;
+    QHash<int, std::pair<qint64, qint64>> totals;
+    for (const StatsSummary& s : summaries) {
+        auto& total = totals[s.flags];
+        total.first += s.totalCount;
+        total.second += s.totalDuration;
+    }
     const QHash<int, QToolButton*> buttons = opsCounters();
-    for (const QVector<QVariant>& row : totals.rows)
-        buttons.value(row.value(0).toInt())->setText(callTotalText({row.value(1).toLongLong(), row.value(2).toLongLong()}));
+    for (int kind : kinds)
+        buttons.value(kind)->setText(callTotalText(totals.value(kind)));
 }
 
 // ---- logins ----

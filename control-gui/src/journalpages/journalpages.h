@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QVector>
 
-#include <functional>
-
 class AlarmPathSqlQueryModel;
 class AlarmsSqlQueryModel;
 class BaseFilteredSqlQueryModel;
@@ -24,7 +22,7 @@ class QStandardItemModel;
 class QTimer;
 class QTreeWidget;
 class StatisticScene;
-struct JournalRows;
+struct StatsSummary;
 class StatisticsSqlQueryModel;
 class StatsSqlQueryModel;
 class Ui_MainWindow;
@@ -153,13 +151,12 @@ private:
     QHash<int, QToolButton*> opsCounters() const;
     static void clearCounters(const QHash<int, QToolButton*>& buttons);
     void uncheckStatisticsTree(QAbstractItemModel* model, const QModelIndex& parent);
-    // Runs read on the loader (client: the widget or timer whose figures it gives), or at once
-    // without one; show takes its rows.
-    void loadTotals(const void* client, const std::function<JournalRows(ZURVDatabase&)>& read,
-                    void (JournalPages::*show)(const JournalRows&));
-    void showStatTotals(const JournalRows& totals);
-    void showStatChannels(const JournalRows& channels);
-    void showOpsTotals(const JournalRows& totals);
+    // Reads the call totals of kinds on the loader (client is the page's totals timer), or at once
+    // without one; show takes them.
+    void loadTotals(QTimer* client, const QDateTime& start, const QDateTime& end, const QVector<int>& kinds,
+                    const QVector<int>& terminals, void (JournalPages::*show)(const QVector<StatsSummary>&));
+    void showStatTotals(const QVector<StatsSummary>& summaries);
+    void showOpsTotals(const QVector<StatsSummary>& summaries);
 
     JournalPagesForm m_form;
     Ui_MainWindow* m_ui;
@@ -171,13 +168,11 @@ private:
     QTimer* m_statTotalsTimer;
     // The operator action page's call counters follow its refresh as the call page's do.
     QTimer* m_opsTotalsTimer;
-    // The loader ticket and the taker of each page's totals in flight, by their client.
-    struct TotalsLoad
-    {
-        int ticket;
-        void (JournalPages::*show)(const JournalRows&);
-    };
-    QHash<const void*, TotalsLoad> m_totalsLoads;
+    // The kinds each page's totals were asked for.
+    QVector<int> m_statTotalKinds;
+    QVector<int> m_opsTotalKinds;
+    // The loader ticket of each page's totals in flight, by its timer.
+    QHash<const void*, int> m_totalsTicket;
     JournalLoader* m_loader = nullptr;
     // The current cell of each page's table when its load began.
     struct RememberedCell

@@ -25,13 +25,22 @@ public:
         }
     };
 
-    void run(const void* client, int ticket, const Target& target, const JournalLoader::Job& job)
+    void run(const void* client, int ticket, const Target& target, const QString& sql, const QVariantList& values,
+             int cap)
     {
         // A newer load of the same client is queued behind this one: its rows would never be shown.
         if (!m_owner->isNewest(client, ticket))
             return;
         use(target);
-        const JournalRows result = job(*m_db);
+        JournalRows result;
+        if (QSqlQuery* query = m_db->dbExec(sql, values.isEmpty() ? std::nullopt : std::optional<QVariantList>(values),
+                                            false, true)) {
+            const QSqlRecord record = query->record();
+            for (int i = 0; i < record.count(); ++i)
+                result.columns << record.fieldName(i).toLower();
+            result.rows.reserve(qMin(cap, BaseFilteredSqlQueryModel::MaxRows));
+            result.ok = BaseFilteredSqlQueryModel::takeRows(query, result.rows, cap);
+        }
         QMetaObject::invokeMethod(
             m_owner, [owner = m_owner, client, ticket, result] { owner->finished(client, ticket, result); },
             Qt::QueuedConnection);
@@ -97,22 +106,6 @@ JournalLoader::~JournalLoader()
 
 int JournalLoader::load(const void* client, const QString& sql, const QVariantList& values, int cap)
 {
-    return load(client, [sql, values, cap](ZURVDatabase& db) {
-        JournalRows result;
-        if (QSqlQuery* query =
-                db.dbExec(sql, values.isEmpty() ? std::nullopt : std::optional<QVariantList>(values), false, true)) {
-            const QSqlRecord record = query->record();
-            for (int i = 0; i < record.count(); ++i)
-                result.columns << record.fieldName(i).toLower();
-            result.rows.reserve(qMin(cap, BaseFilteredSqlQueryModel::MaxRows));
-            result.ok = BaseFilteredSqlQueryModel::takeRows(query, result.rows, cap);
-        }
-        return result;
-    });
-}
-
-int JournalLoader::load(const void* client, const Job& job)
-{
     const int ticket = ++m_nextTicket;
     {
         QMutexLocker locker(&m_lock);
@@ -121,7 +114,7 @@ int JournalLoader::load(const void* client, const Job& job)
     m_done.remove(client);
     const JournalLoaderWorker::Target target = m_database ? targetOf(m_database) : JournalLoaderWorker::Target();
     QMetaObject::invokeMethod(
-        m_worker, [w = m_worker, client, ticket, target, job] { w->run(client, ticket, target, job); },
+        m_worker, [w = m_worker, client, ticket, target, sql, values, cap] { w->run(client, ticket, target, sql, values, cap); },
         Qt::QueuedConnection);
     return ticket;
 }

@@ -9,8 +9,6 @@
 #include <QVariant>
 #include <QVector>
 
-#include <functional>
-
 class QThread;
 class ZURVDatabase;
 
@@ -39,10 +37,6 @@ public:
     // Queues the reading of at most cap rows of sql for client (any key the caller owns) and
     // returns the load's number; loaded() carries it with the rows.
     int load(const void* client, const QString& sql, const QVariantList& values, int cap);
-    // The same for reads of several statements: job runs on the loader's thread with its
-    // connection and gives the rows to hand out.
-    using Job = std::function<JournalRows(ZURVDatabase&)>;
-    int load(const void* client, const Job& job);
     // True while a load of the client is queued or running.
     bool isBusy(const void* client) const;
 
