@@ -216,7 +216,8 @@ public:
     QByteArray dbGetTerminalSystemConfig(int hostId, uint version, int& systemConfVersion, QString& errorText);
     // The call statistics of the given kinds per kind and channel, in one pass over the period
     // (stats_getsummaries_bykind). It stands in for a totals query per kind (stats_getsummaries,
-    // "dbStatsGetTotals"), which read a long period once for every counter of the journal page.
+    // "dbStatsGetTotals"), which read a long period once for every counter of the journal page:
+    // twelve reads took the page 1 s to 1.3 s where one takes 126 to 278 ms (docs/operations.md).
     QVector<StatsSummary> dbStatsGetSummaries(const QDateTime& startTime, const QDateTime& endTime,
                                               const QVector<int>& kinds, const QVector<int>& hostIds,
                                               QString& errorText);
