@@ -486,7 +486,14 @@ void TestMaintenance::safetyCopiesPrunedByAgeAndDisk()
 
     // Twenty young copies more, and room for none: the restore runs, and only the copies the rule
     // keeps stay.
-    const QDateTime afterBackup = QDateTime::fromString(regular.mid(4, 14), QStringLiteral("yyyyMMddhhmmss")).addSecs(1);
+    // Planted after the backup and after the first restore's copy too: on a slow host that copy
+    // may come a second or more after the backup, and planted copies of its second or older
+    // would not be the newest.
+    const QDateTime backupMoment = QDateTime::fromString(regular.mid(4, 14), QStringLiteral("yyyyMMddhhmmss"));
+    const QDateTime firstCopyMoment =
+        QDateTime::fromString(firstSinceBackup.mid(int(qstrlen("reze_pre-restore_")), 14), QStringLiteral("yyyyMMddhhmmss"));
+    QVERIFY2(firstCopyMoment.isValid(), qPrintable(firstSinceBackup));
+    const QDateTime afterBackup = qMax(backupMoment, firstCopyMoment).addSecs(1);
     for (int i = 1; i <= 20; ++i)
         plantSafetyCopy(m_backupDir, afterBackup, i);
     // This restore's copy comes a second later.
