@@ -50,18 +50,13 @@ QByteArray ReadAll(const QString& path)
 }
 
 // The answer to one request of the control host.
+// The answer to the packet's command (by its command id): a ping or status the server sends
+// meanwhile is not taken for it, as it was on a slow host in the middle of a long upload.
 QByteArray Exchange(Peer& peer, const QByteArray& packet)
 {
     peer.Packets().clear();
     peer.Send(packet);
-    QByteArray answer;
-    WaitUntil([&] {
-        if (peer.Packets().isEmpty())
-            return false;
-        answer = peer.Packets().takeFirst();
-        return true;
-    }, TestSupport::ScaledMs(10000));
-    return answer;
+    return peer.AnswerTo(Peer::CidOf(packet), TestSupport::ScaledMs(10000));
 }
 
 // A setup upload as the control GUI sends it; the answer to its commit.

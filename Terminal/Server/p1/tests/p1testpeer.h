@@ -96,10 +96,27 @@ public:
             return false;
         }, TestSupport::ScaledMs(5000));
     }
+    // Waits for the answer to the command of that command id and takes it (empty on time-out);
+    // what the server sends meanwhile of its own (a ping, a status) stays queued.
+    QByteArray AnswerTo(quint32 cid, int ms)
+    {
+        QByteArray found;
+        (void)WaitUntil([&] {
+            for (int i = 0; i < m_packets.size(); ++i) {
+                if (CidOf(m_packets.at(i)) == cid) {
+                    found = m_packets.takeAt(i);
+                    return true;
+                }
+            }
+            return false;
+        }, ms);
+        return found;
+    }
     QList<QByteArray>& Packets() { return m_packets; }
     QTcpSocket& Socket() { return m_socket; }
 
     static quint16 CodeOf(const QByteArray& packet) { return packet.size() >= 2 ? readUInt16LE(packet, 0) : 0xFFFF; }
+    static quint32 CidOf(const QByteArray& packet) { return packet.size() >= 6 ? readUInt32LE(packet, 2) : 0xFFFFFFFF; }
 
 private:
     void Read()
