@@ -221,18 +221,29 @@ void CallSetup(benchmark::State& state)
         return;
     }
     points.MakeRoom(2);
+    // A set-up that waits for a retransmission (a lost datagram, 500 ms) is told apart from the
+    // others: the mean alone would not say whether every call is slow or a few.
+    qint64 slowestNs = 0;
+    int slow = 0;
+    QElapsedTimer one;
     for (auto _ : state) {
         const SlotRTPMustBeUpMSG* upA = nullptr;
         const SlotRTPMustBeUpMSG* upB = nullptr;
+        one.start();
         if (!points.Place(&upA, &upB)) {
             Fail(state, "call not set up");
             break;
         }
+        const qint64 took = one.nsecsElapsed();
+        slowestNs = std::max(slowestNs, took);
+        slow += took > 50000000 ? 1 : 0;
         state.PauseTiming();
         points.EndAll();
         points.MakeRoom(2);
         state.ResumeTiming();
     }
+    state.counters["slowest_ms"] = double(slowestNs) / 1e6;
+    state.counters["setups_over_50ms"] = slow;
 }
 BENCHMARK(CallSetup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
