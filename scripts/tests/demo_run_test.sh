@@ -629,7 +629,8 @@ quiet=$(headset_level 2 1)
 
 # The acoustic signals dialog on position 1 (its tool panel, then the speaker button) lists the
 # signals; a signal picked in its list (one with a cadence: "Занятость терминала" or its
-# neighbour) and its headset button pressed plays it there as a test.
+# neighbour) and its headset button pressed chooses the headset for it, and pressed again plays it
+# there as a test (a press of the device already chosen plays at once).
 click 1 880 63
 sleep 1
 click 1 441 63
@@ -637,6 +638,8 @@ signals_open() { in_ns env DISPLAY="$(cat "$run/display-pos1")" xdotool search -
 if wait_for 15 signals_open; then
   click 1 488 269
   sleep 1
+  click 1 718 321
+  sleep 0.5
   click 1 718 321
   busy=$(headset_level 1 2)
   shot_of 1 signals
