@@ -376,8 +376,6 @@ private:
     QString m_connectionName;
     QString m_registeredName; // in the connection registry; differs while an old one detaches
     bool m_detachAbandoned = false;
-    mutable QMutex m_editableMutex;
-    QSet<QString> m_editableOptions;
     QString m_host, m_file, m_user, m_password;
     QString m_options = QStringLiteral("ISC_DPB_LC_CTYPE=UTF-8");
     std::shared_ptr<BoundedAttach> m_attach;

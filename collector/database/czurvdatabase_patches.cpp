@@ -222,7 +222,7 @@ bool CZURVDatabase::getIntOption(const QString& name, int* value)
 
 namespace {
 
-// The editable options of each database, as its connection that opened last read them: the
+// The editable options of each database, as the connection that opened last read them: the
 // collector's worker connection opens before its scanner's and tells the control GUI that the
 // database is connected, so a write it then sends is judged by the worker's reading.
 struct EditableOptionsRegistry
@@ -253,22 +253,15 @@ void CZURVDatabase::loadEditableOptions()
         }
         tr_co();
     }
-    if (read) {
-        EditableOptionsRegistry& registry = editableOptionsRegistry();
-        QMutexLocker shared(&registry.mutex);
-        registry.byDatabase.insert(m_host + QLatin1Char('|') + m_file, names);
-    }
-    QMutexLocker lock(&m_editableMutex);
-    m_editableOptions = names;
+    if (!read)
+        return;
+    EditableOptionsRegistry& registry = editableOptionsRegistry();
+    QMutexLocker shared(&registry.mutex);
+    registry.byDatabase.insert(m_host + QLatin1Char('|') + m_file, names);
 }
 
 bool CZURVDatabase::isEditableOption(const QString& name) const
 {
-    {
-        QMutexLocker lock(&m_editableMutex);
-        if (m_editableOptions.contains(name))
-            return true;
-    }
     EditableOptionsRegistry& registry = editableOptionsRegistry();
     QMutexLocker shared(&registry.mutex);
     return registry.byDatabase.value(m_host + QLatin1Char('|') + m_file).contains(name);
