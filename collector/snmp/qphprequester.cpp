@@ -233,6 +233,10 @@ void QPhpRequester::launch()
 
 void QPhpRequester::request_started()
 {
+    if (m_startFailing) {
+        m_startFailing = false;
+        log(0, QStringLiteral("started again after its start failed"));
+    }
     m_restart = true;
     m_runTime.start();
     log(3, QStringLiteral("started"));
@@ -257,6 +261,20 @@ void QPhpRequester::request_error(QProcess::ProcessError error)
 {
     switch (error) {
     case QProcess::FailedToStart:
+        // launch() has found the program: what failed is the process's creation, for want of
+        // descriptors, memory or processes, which passes. Given up on, no status would be
+        // evaluated again until the collector's restart.
+        if (m_folder && (!QStandardPaths::findExecutable(m_program).isEmpty() || QFileInfo(m_program).isExecutable())) {
+            m_restart = false;
+            m_backoffMs = m_backoffMs == 0 ? 1000 : qMin(m_backoffMs * 2, MaxBackoffMs);
+            if (!m_startFailing)
+                log(0, QStringLiteral("ALARM: fail to start (%1): trying again, at most every %2 ms")
+                           .arg(m_process.errorString())
+                           .arg(MaxBackoffMs));
+            m_startFailing = true;
+            m_restartTimer->start(m_backoffMs);
+            break;
+        }
         log(0, QStringLiteral("fail to start (CRITICAL - do not try to restart)"));
         m_restart = false;
         break;

@@ -75,4 +75,5 @@ private:
     QElapsedTimer m_runTime;
     int m_backoffMs = 0;
     bool m_connected = false;
+    bool m_startFailing = false;
 };

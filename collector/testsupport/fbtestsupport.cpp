@@ -95,7 +95,7 @@ ToolResult runTool(const QString& program, const QStringList& arguments, const Q
 
 QString ToolResult::failure() const
 {
-    const QString text = QString::fromLocal8Bit(output).right(TestSupport::MessageTailChars);
+    const QString text = TestSupport::FailureTail(QString::fromLocal8Bit(output));
     if (!started)
         return QStringLiteral("did not start");
     if (timedOut)

@@ -36,25 +36,23 @@ bool g_givenUp = false;
 // Each registration is one small entry in the C library's list of exit handlers.
 const int MaxRegistrations = 64;
 
-// Run at exit ahead of the library's shutdown: that shutdown gets its chance (it may well end
-// the calls itself), and the process ends at once if it has not after the grace.
+// Run at exit ahead of the other exit handlers. Those destroy what the calls still use once they
+// return (the connection registry, the library's own state): run beside a call, a handler freed
+// what the call then read. So the calls get their grace first, the handlers after them; when
+// they have not returned by then the process ends at once, without the handlers.
 void watchExit(int status, void*)
 {
-    std::lock_guard<std::mutex> lock(mutex());
+    std::unique_lock<std::mutex> lock(mutex());
     if (g_ended || g_underWay == 0)
         return;
     g_ended = true;
-    const int graceMs = g_graceMs;
-    std::thread([status, graceMs] {
-        std::unique_lock<std::mutex> lock(mutex());
-        if (returned().wait_for(lock, std::chrono::milliseconds(graceMs), [] { return g_underWay == 0; }))
-            return;
-        const std::string line = std::to_string(g_underWay)
-            + " call(s) given up on still run inside a library at exit: the process ends without its shutdown\n";
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-        // What is given up on stays allocated by design: no leak report for it.
-        EndProcessWithoutExitHandlers(status, LeakCheckAtEnd::Skip);
-    }).detach();
+    if (returned().wait_for(lock, std::chrono::milliseconds(g_graceMs), [] { return g_underWay == 0; }))
+        return;
+    const std::string line = std::to_string(g_underWay)
+        + " call(s) given up on still run inside a library at exit: the process ends without its shutdown\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    // What is given up on stays allocated by design: no leak report for it.
+    EndProcessWithoutExitHandlers(status, LeakCheckAtEnd::Skip);
 }
 
 } // namespace

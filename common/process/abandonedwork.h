@@ -13,9 +13,9 @@ void Finish();
 int UnderWay();
 
 // Called once a call has been given up on, after the library has set up its exit handlers (it
-// has done work by then). At exit, ahead of the handlers registered until now, a watch starts
-// while calls are under way: the handlers run, and if calls are still under way after graceMs
-// the process ends at once, with its exit status, saying so on stderr.
+// has done work by then). At exit, ahead of the handlers registered until now, the calls under
+// way get graceMs to return; the handlers run after them, or, when calls are still under way by
+// then, the process ends at once with its exit status, saying so on stderr.
 void GuardExit(int graceMs = 5000);
 // Registers the guard again, ahead of exit handlers the library added since, while a call
 // given up on is still under way; nothing otherwise. Both register up to a bound in all.

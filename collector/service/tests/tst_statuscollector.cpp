@@ -159,8 +159,9 @@ public:
         return whole;
     }
     QString output() const { return QString::fromUtf8(m_output); }
-    // The end of the output, where a wait that failed stood (a message keeps only its start).
-    QString tail() const { return output().right(TestSupport::MessageTailChars); }
+    // The end of the output, where a wait that failed stood (a message keeps only its start), or
+    // the start of a sanitizer report.
+    QString tail() const { return TestSupport::FailureTail(output()); }
 
     // SIGINT as from the terminal (or another signal); the exit code, or -1 when it did not end
     // in time or not by its own stop.
@@ -1904,8 +1905,9 @@ void TestStatusCollector::killedCollectorsEvaluatorFolderGoes()
         QCOMPARE(own.size(), 1);
         QCOMPARE(QFileInfo(own.first()).absolutePath(), temp.path());
         QCOMPARE(folders(), QStringList{QFileInfo(own.first()).fileName()});
+        // The line goes through the log's queue: it may come after the folders show.
         if (!left.isEmpty())
-            QVERIFY2(run.output().contains(QStringLiteral("Removed the folder %1").arg(left.first())), qPrintable(run.tail()));
+            QVERIFY2(!run.waitForLine(QStringLiteral("Removed the folder %1").arg(left.first())).isEmpty(), qPrintable(run.tail()));
         if (round < 2) {
             QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGKILL), -1);
             left = QStringList{own.first()};

@@ -8,10 +8,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -271,6 +276,40 @@ private slots:
         QCOMPARE(php.processId(), qint64(0));
         QTest::qWait(200);
         QCOMPARE(count("do restart"), 1);
+    }
+
+    // A restart that finds the process's descriptors used up fails to start: the evaluator says
+    // so once and keeps trying, and starts once descriptors are free again; a second shortage
+    // is said and ridden out the same way.
+    void restartOutOfDescriptors()
+    {
+        QPhpRequester php;
+        watch(&php);
+        php.setPhpProgram(m_php);
+        QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+        php.startProcessor();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+        rlimit limit{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        const rlimit before = limit;
+        for (int round = 1; round <= 2; ++round) {
+            // Every descriptor under a lowered limit taken, as by a flood of peers.
+            std::vector<int> taken;
+            limit.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                taken.push_back(fd);
+            QCOMPARE(errno, EMFILE);
+            ::kill(pid_t(php.processId()), SIGKILL);
+            QTRY_COMPARE_WITH_TIMEOUT(count("ALARM: fail to start"), round, TestSupport::ScaledMs(15000));
+            for (int fd : taken)
+                ::close(fd);
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &before) == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(ready.count(), round + 1, TestSupport::ScaledMs(15000));
+            QCOMPARE(count("started again after its start failed"), round);
+        }
+        QCOMPARE(count("do not try to restart"), 0);
+        php.stopProcessor();
     }
 
     // The folder lives as long as the requester runs its evaluator: two restarts of a killed

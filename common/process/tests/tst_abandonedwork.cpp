@@ -6,6 +6,7 @@
 #include "testsupport/testmain.h"
 #include "testsupport/timeoutscale.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -33,6 +34,15 @@ void libraryShutdown()
     std::fputc('\n', stdout);
 }
 
+// What the library keeps in globals that its exit handlers destroy without waiting for the calls
+// (as Qt's connection registry is): a call that returns afterwards uses them.
+std::atomic<bool> g_globalsDestroyed{false};
+const char* const GlobalsGoneLine = "the call found the library's globals destroyed";
+struct LibraryGlobals
+{
+    ~LibraryGlobals() { g_globalsDestroyed = true; }
+};
+
 // A call on a thread of its own that returns after ms, or never (ms < 0).
 void startCall(int ms)
 {
@@ -45,6 +55,8 @@ void startCall(int ms)
         g_callReturned = true;
         lock.unlock();
         g_changed.notify_all();
+        if (g_globalsDestroyed)
+            std::fprintf(stderr, "%s\n", GlobalsGoneLine);
         AbandonedWork::Finish();
     }).detach();
 }
@@ -52,9 +64,11 @@ void startCall(int ms)
 int runChild(const QByteArray& mode)
 {
     std::atexit(libraryShutdown);
+    static LibraryGlobals globals;
     if (mode == "returns") {
-        // Given up on, but it returns within the grace: the orderly shutdown runs.
-        startCall(100);
+        // Given up on, but it returns within the grace: the orderly shutdown runs, after the
+        // call, so that the call never sees the globals it uses go.
+        startCall(300);
         AbandonedWork::GuardExit(TestSupport::ScaledMs(10000));
     } else if (mode == "stuck") {
         startCall(-1);
@@ -122,6 +136,7 @@ void TestAbandonedWork::exitWithCallsLeftInALibrary()
     QCOMPARE(child.exitCode(), 3);
     QCOMPARE(err.contains("given up on still run inside a library at exit"), guardEnds);
     QVERIFY2(out.contains(ShutDownLine) != guardEnds, out.constData());
+    QVERIFY2(!err.contains(GlobalsGoneLine), err.constData());
 }
 
 ZEDI_TEST_OWN_MAIN(tst_abandonedwork)
