@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace ContextMixerNamespace {
 
 CContextMixer::CContextMixer() : QThread(nullptr) {}
@@ -195,6 +197,17 @@ bool CContextMixer::TakeAdmission(int sessions) const
     return AdmitsSessions() && AdmissionRoom(SessionCostPercent(), sessions) != 0;
 }
 
+double CContextMixer::RecentCost() const
+{
+    const int known = qMin(m_costCount, CostWindows);
+    if (known <= 1)
+        return known == 1 ? m_recentCosts[0] : 0;
+    double costs[CostWindows];
+    std::copy(m_recentCosts, m_recentCosts + known, costs);
+    std::sort(costs, costs + known);
+    return costs[known - 2];
+}
+
 void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
 {
     const int load = int(qMin<qint64>(999, m_windowBusyNs * 100 / qMax<qint64>(1, elapsedNs)));
@@ -284,10 +297,12 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     const int fed = m_core.FedSlotCount();
     double sessionCost = m_sessionCost.load(std::memory_order_relaxed);
     if (fed >= CostSlots) {
-        const double cost = qMin(999.0, exactLoad) / fed;
+        m_recentCosts[m_costCount++ % CostWindows] = qMin(999.0, exactLoad) / fed;
+        const double cost = RecentCost();
         sessionCost = cost > sessionCost ? cost : sessionCost + (cost - sessionCost) * CostDecayPercent / 100.0;
     } else {
         sessionCost = 0;
+        m_costCount = 0;
     }
     m_sessionCost.store(sessionCost, std::memory_order_relaxed);
     m_windowsClosed.fetch_add(1, std::memory_order_release);

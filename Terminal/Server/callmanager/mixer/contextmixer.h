@@ -63,9 +63,13 @@ public:
     // New sessions are admitted while the alarm is off, the smoothed work (each window weighs
     // AdmitWeightPercent) stays under AdmitPercent, and the work every session admitted so far
     // will cost once it carries audio stays under AdmitPercent with the new one too. A session's
-    // cost is the work of a window per slot the mixer feeds (a call carrying audio is one),
-    // taken at once when a window costs more and let go slowly (CostDecayPercent a window)
-    // when less, however little the mixer works (its busy time counts, not a whole percent):
+    // cost is the work of a window per slot the mixer feeds (a call carrying audio is one), as
+    // the second dearest of the last CostWindows windows tells it: taken at once when that is
+    // more and let go slowly (CostDecayPercent a window) when less, however little the mixer
+    // works (its busy time counts, not a whole percent). One dear window alone (a spell of other
+    // work on the host, a burst of set-ups, the first frames of new streams) is no cost the
+    // sessions keep: taken at once, it refused calls for the dozen windows it took to let go,
+    // far under what the mixer carried whole; a dearer cost that lasts counts a window later:
     // sessions still being set up or not yet mixed cost nothing yet, and the load rises after
     // they are admitted. On two cores SIP calls mixed in pairs kept their audio
     // whole at a mean load of 44 % (peaks 62 %) and lost it at 71 % (peaks 96 %); the load of
@@ -73,6 +77,7 @@ public:
     static constexpr int AdmitPercent = 50;
     static constexpr int AdmitWeightPercent = 30;
     static constexpr int CostDecayPercent = 10;
+    static constexpr int CostWindows = 3;
     // Below CostSlots fed slots the work per session is not judged.
     static constexpr int CostSlots = 20;
     // How many sessions more fit under AdmitPercent beside the sessions there are, at the work
@@ -137,6 +142,9 @@ protected:
 private:
     // Mixer thread: closes a window of mixing time that lasted elapsedNs.
     void CloseLoadWindow(qint64 elapsedNs);
+    // Mixer thread: the second dearest cost per session of the last windows judged (the only
+    // one after the first); 0 before any.
+    double RecentCost() const;
 
 private:
     Queue m_queue;
@@ -160,6 +168,9 @@ private:
     std::atomic<int> m_admissionLoad{0};
     // The work per session admission judges by; 0 while unknown.
     std::atomic<double> m_sessionCost{0};
+    // Mixer thread only: the costs of the last windows judged, the latest at m_costCount - 1.
+    double m_recentCosts[CostWindows] = {};
+    int m_costCount = 0;
     std::atomic<int> m_alarms{0};
     std::atomic<int> m_windowsClosed{0};
     // Mixer thread only: the open window and the judgement so far.

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include "testsupport/testmain.h"
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -84,12 +85,20 @@ public:
     using CPlaceholderMediaSlot::CPlaceholderMediaSlot;
     MediaEngineError PutAudio(QByteArray* frame) override
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs.load());
+        // The dear frames first, then the steady work.
+        // Only the mixer thread counts them down.
+        const bool dear = dearFrames.load() > 0;
+        if (dear)
+            dearFrames.fetch_sub(1);
+        const int us = dear ? dearUs.load() : spinUs.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
         while (std::chrono::steady_clock::now() < until) {
         }
         return CPlaceholderMediaSlot::PutAudio(frame);
     }
     std::atomic<int> spinUs{0};
+    std::atomic<int> dearFrames{0};
+    std::atomic<int> dearUs{0};
 };
 
 class GateSlot : public CPlaceholderMediaSlot
@@ -615,6 +624,68 @@ private slots:
                                     .arg(mixer.WindowsClosed() - windowsBefore)
                                     .arg(cost)
                                     .arg(mixer.LoadPercent())));
+        }
+    }
+
+    // One dear window (a spell of other work on the host, a burst of set-ups) is no cost the
+    // sessions keep: at a tenth of a percent a session, 200 sessions fit (a fifth of the step
+    // time) before, during and after a window with a few steps five times as dear as the rest,
+    // which alone reads a percent a session. The same work lasting window after window counts
+    // and refuses them, and once it is gone they are admitted again. Twice.
+    void oneDearWindowRefusesNoSessionsALastingOneDoes()
+    {
+        CContextMixer mixer;
+        mixer.SetLoadWindowMs(400);
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        std::vector<SpinningSlot*> fed;
+        for (int i = 0; i < CContextMixer::CostSlots; ++i) {
+            auto* slot = new SpinningSlot(&engine);
+            slot->spinUs = 8; // 2 % of the step time, 0.1 % a session
+            engine.AddSlot(slot);
+            QVERIFY(Apply(mixer, MixAddRtlSlot, slot, 2));
+            fed.push_back(slot);
+        }
+        const int many = 200;
+        const auto admitsThrough = [&](int windows) {
+            const int until = mixer.WindowsClosed() + windows;
+            bool admitted = true;
+            QTest::qWaitFor(
+                [&] {
+                    admitted = admitted && mixer.TakeAdmission(many);
+                    return !admitted || mixer.WindowsClosed() >= until;
+                },
+                TestSupport::ScaledMs(windows * 2000));
+            return admitted && mixer.WindowsClosed() >= until;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0, TestSupport::ScaledMs(5000));
+        QVERIFY(WaitWindows(mixer, CContextMixer::CostWindows));
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY2(admitsThrough(2), qPrintable(QString::number(mixer.SessionCostPercent())));
+
+            // Four steps of 20 ms of work each (past the step time, made up after), just after a
+            // window closed: 80 ms of a 400 ms window.
+            QVERIFY(WaitWindows(mixer, 1));
+            for (SpinningSlot* slot : fed) {
+                slot->dearUs = 1000;
+                slot->dearFrames = 4;
+            }
+            QTRY_VERIFY(std::all_of(fed.begin(), fed.end(), [](SpinningSlot* s) { return s->dearFrames.load() == 0; }));
+            QVERIFY2(admitsThrough(CContextMixer::CostWindows + 1),
+                     qPrintable(QStringLiteral("%1 % a session, %2 % of the step used")
+                                    .arg(mixer.SessionCostPercent())
+                                    .arg(mixer.LoadPercent())));
+            QCOMPARE(mixer.OverloadAlarms(), 0);
+
+            // 40 us a frame and slot for good: 10 % of the step time, half a percent a session.
+            for (SpinningSlot* slot : fed)
+                slot->spinUs = 40;
+            QTRY_VERIFY_WITH_TIMEOUT(!mixer.TakeAdmission(many), TestSupport::ScaledMs(CContextMixer::CostWindows * 2000));
+            QVERIFY(mixer.TakeAdmission(CContextMixer::CostSlots));
+            QVERIFY(mixer.AdmitsSessions());
+            for (SpinningSlot* slot : fed)
+                slot->spinUs = 8;
+            QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(20 * 2000));
         }
     }
 
