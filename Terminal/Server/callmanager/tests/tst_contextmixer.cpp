@@ -209,6 +209,21 @@ private:
         return slot;
     }
 
+    // CostSlots slots the mixer feeds, each working spinUs a frame; none if the mixer did not take them.
+    std::vector<SpinningSlot*> AddSpinningSlots(CContextMixer& mixer, CPlaceholderMediaEngine& engine, int spinUs)
+    {
+        std::vector<SpinningSlot*> fed;
+        for (int i = 0; i < CContextMixer::CostSlots; ++i) {
+            auto* slot = new SpinningSlot(&engine);
+            slot->spinUs = spinUs;
+            engine.AddSlot(slot);
+            if (!Apply(mixer, MixAddRtlSlot, slot, 2))
+                return {};
+            fed.push_back(slot);
+        }
+        return fed;
+    }
+
     // Waits until the mixer has closed the given number of load windows more: its own time,
     // however long a loaded host takes for them.
     static bool WaitWindows(const CContextMixer& mixer, int windows)
@@ -582,13 +597,8 @@ private slots:
         mixer.SetLoadWindowMs(100);
         mixer.start(QThread::TimeCriticalPriority);
         CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
-        std::vector<SpinningSlot*> fed;
-        for (int i = 0; i < CContextMixer::CostSlots; ++i) {
-            auto* slot = new SpinningSlot(&engine);
-            engine.AddSlot(slot);
-            QVERIFY(Apply(mixer, MixAddRtlSlot, slot, 2));
-            fed.push_back(slot);
-        }
+        const std::vector<SpinningSlot*> fed = AddSpinningSlots(mixer, engine, 0);
+        QVERIFY(!fed.empty());
         // The cost at which the many sessions fit; the cost falls to a quarter of it within
         // the windows allowed, a tenth a window, so that the work left may cost up to the rest.
         const double fits = double(CContextMixer::AdmitPercent) / (many + 1);
@@ -638,14 +648,9 @@ private slots:
         mixer.SetLoadWindowMs(400);
         mixer.start(QThread::TimeCriticalPriority);
         CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
-        std::vector<SpinningSlot*> fed;
-        for (int i = 0; i < CContextMixer::CostSlots; ++i) {
-            auto* slot = new SpinningSlot(&engine);
-            slot->spinUs = 8; // 2 % of the step time, 0.1 % a session
-            engine.AddSlot(slot);
-            QVERIFY(Apply(mixer, MixAddRtlSlot, slot, 2));
-            fed.push_back(slot);
-        }
+        // 8 us a frame and slot: 2 % of the step time, 0.1 % a session.
+        const std::vector<SpinningSlot*> fed = AddSpinningSlots(mixer, engine, 8);
+        QVERIFY(!fed.empty());
         const int many = 200;
         const auto admitsThrough = [&](int windows) {
             const int until = mixer.WindowsClosed() + windows;
