@@ -326,9 +326,15 @@ bool SipRequestGate::AdmitCall(quint32 source, qint64 nowMs, const SipDatagram& 
         return calls.pending.size() < calls.pendingBound
                && calls.pendingByNetwork.value(network) < std::max(1, calls.pendingBound / NetworkShareDivisor);
     };
-    if (!part() && m_proceeding && nowMs - m_sweptAt >= 10) {
+    // The stack is asked again at once while the last sweep freed places: the calls admitted
+    // since may have had their answers too (a caller's calls one after another fill the part
+    // with answered calls in a few ms). Only a part full of calls still ringing is asked at most
+    // every 10 ms, so that a flood of INVITEs against it costs the stack little.
+    if (!part() && m_proceeding && (m_sweepFreed || nowMs - m_sweptAt >= 10)) {
         m_sweptAt = nowMs;
+        const int before = calls.pending.size();
         SettleCalls(nowMs);
+        m_sweepFreed = calls.pending.size() < before;
     }
     const int holders = c.bySource.size() + (c.bySource.contains(source) ? 0 : 1);
     if (!part() || !c.Fair(c.bySource.value(source), holders))

@@ -295,6 +295,7 @@ private:
     Call m_lastCall;
     bool m_hasLastCall = false;
     qint64 m_sweptAt = 0;
+    bool m_sweepFreed = false;
     Bucket m_answers;
     Report m_report;
 };

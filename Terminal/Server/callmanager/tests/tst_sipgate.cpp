@@ -36,6 +36,7 @@ private slots:
     void crowdLeavesACallerAPlace_data();
     void crowdLeavesACallerAPlace();
     void callsFreeTheirPartAtTheirAnswer();
+    void answeredCallsInQuickSuccessionPass();
     void callsAreSharedOutEqually();
     void dialogsAreSharedOutEqually();
     void sourcePlaces();
@@ -529,6 +530,35 @@ void TestSipGate::callsFreeTheirPartAtTheirAnswer()
     QCOMPARE(gate.ProceedingCalls(), 0);
     QCOMPARE(gate.CallPlaces(base + 6999), 8);
     QCOMPARE(gate.CallPlaces(base + 7000), 0);
+}
+
+// A caller's calls one after another, each answered before the next comes, fill the part of one
+// /24 (2 here) faster than the stack is asked while it rings: none is refused for the calls
+// answered before it, while a part full of ringing calls still refuses the next, and admits
+// again once one is answered (the stack asked at the flood's pace).
+void TestSipGate::answeredCallsInQuickSuccessionPass()
+{
+    SipRequestGate gate(ShareGate());
+    QSet<QByteArray> ringing;
+    gate.SetProceeding([&ringing](const QByteArray& callId, const QByteArray&) { return ringing.contains(callId); });
+    SipDatagram invite = Datagram(SipDatagram::Invite);
+    const qint64 base = 100000;
+    for (int n = 0; n < 12; ++n) {
+        invite.callId = "quick-" + QByteArray::number(n);
+        QCOMPARE(int(gate.Judge(Ip("10.0.1.1"), 50, invite, base + n)), int(SipRequestGate::Pass));
+    }
+    ringing = {"ring-1", "ring-2"};
+    for (const QByteArray& callId : {QByteArray("ring-1"), QByteArray("ring-2")}) {
+        invite.callId = callId;
+        QCOMPARE(int(gate.Judge(Ip("10.0.2.1"), 50, invite, base + 20)), int(SipRequestGate::Pass));
+    }
+    for (int round = 0; round < 2; ++round) {
+        invite.callId = "late-" + QByteArray::number(round);
+        QCOMPARE(int(gate.Judge(Ip("10.0.2.2"), 50, invite, base + 21 + round)), int(SipRequestGate::OverTransactions));
+    }
+    // Asked again 10 ms after the sweep that freed nothing.
+    ringing.remove("ring-1");
+    QCOMPARE(int(gate.Judge(Ip("10.0.2.2"), 50, invite, base + 32)), int(SipRequestGate::Pass));
 }
 
 // Once the calls' count is half full, a source is admitted while its places are within an equal
