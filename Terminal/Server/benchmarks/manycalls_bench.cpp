@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <sched.h>
@@ -417,6 +418,13 @@ void ManyCalls(benchmark::State& state, bool busy)
             peers.push_back(std::move(peer));
         }
         if (!peersUp) {
+            // What it said goes with its folder: kept on the error stream.
+            const int p = int(peers.size()) - 1;
+            for (const QString& name : {QStringLiteral("sipp%1.out"), QStringLiteral("sipp%1.err"), QStringLiteral("sipp%1-errors.log")}) {
+                QFile said(peerDir.filePath(name.arg(p)));
+                if (said.open(QIODevice::ReadOnly))
+                    std::fprintf(stderr, "%s: %s\n", qPrintable(name.arg(p)), said.read(2000).constData());
+            }
             state.SkipWithError("sipp did not start");
             break;
         }
