@@ -72,6 +72,15 @@ class TestPhpRequester : public QObject
             m_log << QStringLiteral("%1 %2").arg(level).arg(text);
         });
     }
+    // The test's interpreter for the evaluator, its log watched, started: true once its first
+    // READY (and only one) has come.
+    bool startReady(QPhpRequester& php, const QSignalSpy& ready)
+    {
+        watch(&php);
+        php.setPhpProgram(m_php);
+        php.startProcessor();
+        return QTest::qWaitFor([&] { return ready.count() >= 1; }, TestSupport::ScaledMs(10000)) && ready.count() == 1;
+    }
     int count(const QString& text) const
     {
         int n = 0;
@@ -246,11 +255,8 @@ private slots:
         const auto restore = qScopeGuard([&] { oldTemp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemp); });
         for (int round = 0; round < 2; ++round) {
             QPhpRequester php;
-            watch(&php);
-            php.setPhpProgram(m_php);
             QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
-            php.startProcessor();
-            QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+            QVERIFY(startReady(php, ready));
             QVERIFY2(!php.scriptPath().startsWith(privateTemp.path()), qPrintable(php.scriptPath()));
             QCOMPARE(count("do restart"), 0);
             php.stopProcessor();
@@ -261,11 +267,8 @@ private slots:
     void restartAndStop()
     {
         QPhpRequester php;
-        watch(&php);
-        php.setPhpProgram(m_php);
         QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
-        php.startProcessor();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+        QVERIFY(startReady(php, ready));
         const qint64 first = php.processId();
         QVERIFY(first > 0);
         ::kill(pid_t(first), SIGKILL);
@@ -284,11 +287,8 @@ private slots:
     void restartOutOfDescriptors()
     {
         QPhpRequester php;
-        watch(&php);
-        php.setPhpProgram(m_php);
         QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
-        php.startProcessor();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+        QVERIFY(startReady(php, ready));
         rlimit limit{};
         QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
         const rlimit before = limit;
@@ -329,11 +329,8 @@ private slots:
         for (const bool stop : {true, false}) {
             {
                 QPhpRequester php;
-                watch(&php);
-                php.setPhpProgram(m_php);
                 QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
-                php.startProcessor();
-                QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+                QVERIFY(startReady(php, ready));
                 const QFileInfo folder(QFileInfo(php.scriptPath()).absolutePath());
                 QCOMPARE(folder.absolutePath(), temp.path());
                 QCOMPARE(EvaluatorFolders(temp.path()), QStringList{folder.fileName()});
@@ -442,11 +439,8 @@ private slots:
         const QStringList before = EvaluatorFolders(temp.path());
 
         QPhpRequester php;
-        watch(&php);
-        php.setPhpProgram(m_php);
         QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
-        php.startProcessor();
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, TestSupport::ScaledMs(10000));
+        QVERIFY(startReady(php, ready));
         const QString own = QFileInfo(QFileInfo(php.scriptPath()).absolutePath()).fileName();
         QStringList expected = before;
         if (removed)
