@@ -299,7 +299,12 @@ void CContextMixer::CloseLoadWindow(qint64 elapsedNs)
     if (fed >= CostSlots) {
         m_recentCosts[m_costCount++ % CostWindows] = qMin(999.0, exactLoad) / fed;
         const double cost = RecentCost();
-        sessionCost = cost > sessionCost ? cost : sessionCost + (cost - sessionCost) * CostDecayPercent / 100.0;
+        // Until CostWindows windows are judged the cost is what they tell, both ways: the first
+        // window after the history was forgotten (the first frames of streams that come back)
+        // was kept, and refused calls for the dozen windows it took to let go.
+        sessionCost = m_costCount < CostWindows || cost > sessionCost
+                          ? cost
+                          : sessionCost + (cost - sessionCost) * CostDecayPercent / 100.0;
     } else {
         sessionCost = 0;
         m_costCount = 0;

@@ -69,7 +69,9 @@ public:
     // works (its busy time counts, not a whole percent). One dear window alone (a spell of other
     // work on the host, a burst of set-ups, the first frames of new streams) is no cost the
     // sessions keep: taken at once, it refused calls for the dozen windows it took to let go,
-    // far under what the mixer carried whole; a dearer cost that lasts counts a window later:
+    // far under what the mixer carried whole; a dearer cost that lasts counts a window later.
+    // Until CostWindows windows are judged (at the start, or once fewer than CostSlots slots were
+    // fed) the cost follows what they tell both ways:
     // sessions still being set up or not yet mixed cost nothing yet, and the load rises after
     // they are admitted. On two cores SIP calls mixed in pairs kept their audio
     // whole at a mean load of 44 % (peaks 62 %) and lost it at 71 % (peaks 96 %); the load of

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <sys/resource.h>
 
 #include "testsupport/cpuhog.h"
@@ -692,6 +693,86 @@ private slots:
                 slot->spinUs = 8;
             QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(20 * 2000));
         }
+    }
+
+    // Work that is dear every other window (half a percent a session, a tenth between) is a cost
+    // that lasts: 200 sessions (a fifth of the step time on average) are refused window after
+    // window while it goes on, and admitted again once it is gone. When fewer slots are fed than
+    // the cost is judged by, the cost is forgotten; work that comes back with them counts from
+    // their first window, and the first frames of a new stream alone refuse nothing past it.
+    void costOfAlternatingAndReturningLoad()
+    {
+        CContextMixer mixer;
+        mixer.SetLoadWindowMs(400);
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        const std::vector<SpinningSlot*> fed = AddSpinningSlots(mixer, engine, 8);
+        QVERIFY(!fed.empty());
+        const int many = 200;
+        // Whether TakeAdmission(many) answered `admits` at every look over the windows.
+        const auto answersThrough = [&](bool admits, int windows, const std::function<void()>& eachWindow = {}) {
+            bool held = true;
+            for (int w = 0; w < windows && held; ++w) {
+                const int until = mixer.WindowsClosed() + 1;
+                QTest::qWaitFor(
+                    [&] {
+                        held = held && mixer.TakeAdmission(many) == admits;
+                        return !held || mixer.WindowsClosed() >= until;
+                    },
+                    TestSupport::ScaledMs(2000));
+                held = held && mixer.WindowsClosed() >= until;
+                if (eachWindow)
+                    eachWindow();
+            }
+            return held;
+        };
+        const auto spin = [&](int us) {
+            for (SpinningSlot* slot : fed)
+                slot->spinUs = us;
+        };
+        const auto why = [&] {
+            return QStringLiteral("%1 % a session, %2 % of the step used")
+                .arg(mixer.SessionCostPercent())
+                .arg(mixer.LoadPercent());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0, TestSupport::ScaledMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(20 * 2000));
+
+        // Dear every other window, from a window's close on.
+        QVERIFY(WaitWindows(mixer, 1));
+        spin(40);
+        QTRY_VERIFY_WITH_TIMEOUT(!mixer.TakeAdmission(many), TestSupport::ScaledMs(CContextMixer::CostWindows * 2000));
+        bool dear = true;
+        QVERIFY2(answersThrough(false, 4 * CContextMixer::CostWindows, [&] { spin((dear = !dear) ? 40 : 8); }), qPrintable(why()));
+        spin(8);
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(20 * 2000));
+
+        SpinningSlot* last = fed.back();
+        const auto forget = [&] {
+            QVERIFY(Apply(mixer, MixDropSlot, last, 2));
+            QTRY_COMPARE_WITH_TIMEOUT(mixer.SessionCostPercent(), 0.0, TestSupport::ScaledMs(3 * 2000));
+        };
+        // Dear work comes back with the slot: refused from the first window on.
+        forget();
+        spin(40);
+        QVERIFY(Apply(mixer, MixAddRtlSlot, last, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0, TestSupport::ScaledMs(3 * 2000));
+        QVERIFY2(answersThrough(false, CContextMixer::CostWindows + 1), qPrintable(why()));
+        spin(8);
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(20 * 2000));
+
+        // The slot comes back with 80 ms of work in its first frames, just after a window closed:
+        // a window later the cost is the steady one's.
+        forget();
+        QVERIFY(WaitWindows(mixer, 1));
+        last->dearUs = 20000;
+        last->dearFrames = 4;
+        QVERIFY(Apply(mixer, MixAddRtlSlot, last, 2));
+        QTRY_VERIFY(last->dearFrames.load() == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0, TestSupport::ScaledMs(3 * 2000));
+        QVERIFY(WaitWindows(mixer, 1));
+        QVERIFY2(answersThrough(true, CContextMixer::CostWindows + 1), qPrintable(why()));
+        QCOMPARE(mixer.OverloadAlarms(), 0);
     }
 
     // An idle mixer sleeps until there is work instead of polling for its steps.
