@@ -2,7 +2,8 @@
 // as RTP to another radio, on 127.0.0.1, on a quiet host and with every core busy. Each input
 // packet carries a byte value of its own; the latency of a packet is the time from its send
 // to the arrival of the output packet holding its last byte. Also: the idle server's CPU,
-// the PTT latency toward a gateway radio, and the mixer's step accuracy and idle cost in-process.
+// the PTT latency toward a gateway radio and an ED-137 radio session, taken on the wire (a packet
+// socket: root only), and the mixer's step accuracy and idle cost in-process.
 // The program runs on cores of its own, its far end (the radios, the GUI, sipp and the probe) on
 // the others where the host has them (ZEDI_BENCH_SERVER_CORES, ZEDI_BENCH_PEER_CORES; by default
 // the first two cores given and the rest): "far_end_apart" says whether it had.
@@ -296,7 +297,8 @@ QByteArray RtpExtension(const char* d, ssize_t n, quint16 id)
 }
 
 // A P1 PTT on or off from the GUI to the first RTP packet toward the gateway radio whose
-// command extension (0x1337) carries the new state, on the wire, 40 edges.
+// command extension (0x1337) carries the new state, as the loopback wire carries it (packet
+// socket, kernel time), 40 edges: the radio's own wake-up is not the program's latency.
 void BM_PttLatencyGatewayRadio(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -307,6 +309,23 @@ void BM_PttLatencyGatewayRadio(benchmark::State& state)
             break;
         }
         const PinnedApart pinned(state, server.ProcessId());
+        // The command extension of each packet the program sends the radio, with its time on the wire.
+        QMutex mutex;
+        std::vector<std::pair<qint64, QByteArray>> commands;
+        LoopbackCapture capture;
+        const quint16 serverA = radios.serverA, radioA = radios.radioAPort;
+        if (!capture.Start(serverA, serverA, [&](qint64 ns, quint16 source, quint16 destination, const uchar* rtp, int captured, int) {
+                if (source != serverA || destination != radioA)
+                    return;
+                const QByteArray ext = RtpExtension(reinterpret_cast<const char*>(rtp), captured, 0x1337);
+                if (ext.size() >= 4) {
+                    QMutexLocker lock(&mutex);
+                    commands.emplace_back(ns, ext.left(4));
+                }
+            })) {
+            state.SkipWithError(qPrintable(capture.Error()));
+            break;
+        }
         Gui gui;
         quint32 a = 0;
         if (gui.Open(server.P1Port())) {
@@ -317,33 +336,15 @@ void BM_PttLatencyGatewayRadio(benchmark::State& state)
             state.SkipWithError("the radio channel did not come up");
             break;
         }
-        // The radio's receiver notes the moment each command extension arrives.
-        QMutex mutex;
-        std::vector<std::pair<Clock::time_point, QByteArray>> commands;
-        std::atomic<bool> stop{false};
-        std::thread receiver([&] {
-            MeasureOnTime();
-            timeval tv{0, 20000};
-            setsockopt(radios.fdA, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            char buffer[2048];
-            while (!stop) {
-                const ssize_t n = recv(radios.fdA, buffer, sizeof buffer, 0);
-                const QByteArray ext = RtpExtension(buffer, n, 0x1337);
-                if (ext.size() >= 4) {
-                    QMutexLocker lock(&mutex);
-                    commands.emplace_back(Clock::now(), ext.left(4));
-                }
-            }
-        });
         std::vector<double> latencies;
         int missed = 0;
         bool on = false;
         for (int edge = 0; edge < 40; ++edge) {
             on = !on;
             const QByteArray expected = QByteArray::fromHex(on ? "03240000" : "03200000");
-            const Clock::time_point sent = Clock::now();
+            const qint64 sent = LoopbackCapture::RealtimeNs();
             gui.Send(Ptt(a, on, 2));
-            Clock::time_point seen{};
+            qint64 seen = 0;
             const bool heard = WaitInEventLoop(
                 [&] {
                     QMutexLocker lock(&mutex);
@@ -356,18 +357,18 @@ void BM_PttLatencyGatewayRadio(benchmark::State& state)
                 },
                 2000);
             if (heard)
-                latencies.push_back(std::chrono::duration<double, std::milli>(seen - sent).count());
+                latencies.push_back(double(seen - sent) / 1e6);
             else
                 ++missed;
             WaitInEventLoop([] { return false; }, 100);
         }
-        stop = true;
-        receiver.join();
+        capture.Stop();
         server.Stop();
         state.counters["ptt_latency_median_ms"] = Percentile(latencies, 0.5);
         state.counters["ptt_latency_p90_ms"] = Percentile(latencies, 0.9);
         state.counters["ptt_latency_max_ms"] = Percentile(latencies, 1.0);
         state.counters["ptt_edges_missed"] = missed;
+        state.counters["capture_drops"] = capture.Drops();
     }
 }
 BENCHMARK(BM_PttLatencyGatewayRadio)->Iterations(1)->Unit(benchmark::kMillisecond);
