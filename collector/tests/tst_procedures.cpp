@@ -115,6 +115,7 @@ private slots:
     void alarms();
     void alarmRunOfBothPositions_data();
     void alarmRunOfBothPositions();
+    void alarmRunsPageReadsWhatItShows();
     void emergencyMenusAndReserves();
     void agentsAndThemes();
     void monitoringReport_data();
@@ -1842,6 +1843,33 @@ void TestProcedures::alarmRunOfBothPositions()
                   "from tb_alarm_paths_statistic"),
              QStringLiteral("p2@10.1.1.22 Position 2 7 2026-01-01T10:00:00.000 2026-01-01T10:00:03.000 %1 null")
                  .arg(reports.last().startsWith("A 242") ? "2026-01-01T10:00:09.000" : "2026-01-01T10:00:08.000"));
+}
+
+// The alarm journal's page of a large journal: the runs newest first (runs of one start by
+// descending run id), and the page reads no more runs than it shows, however many the journal
+// holds. Each refresh once sorted the whole journal, which spilled to a temporary file at
+// 100,000 runs.
+void TestProcedures::alarmRunsPageReadsWhatItShows()
+{
+    QVERIFY(run(QStringLiteral("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+                               "insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) "
+                               "values ('run' || :i, 1, 'Fire', dateadd(:i minute to timestamp '2026-01-01 00:00:00')); "
+                               "i = i + 1; end end")));
+    QVERIFY(run(QStringLiteral("insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) "
+                               "values ('runX', 1, 'Fire', timestamp '2026-01-05 00:00:00')")));
+    QVERIFY(run(QStringLiteral("insert into tb_alarms_statistic (alarm_run_id, alarm_id, alarm_name, alarm_start_time) "
+                               "values ('runY', 1, 'Fire', timestamp '2026-01-05 00:00:00')")));
+    const QString reads = QStringLiteral("select r.mon$record_seq_reads + r.mon$record_idx_reads from mon$attachments a "
+                                         "join mon$record_stats r on r.mon$stat_id = a.mon$stat_id "
+                                         "where a.mon$attachment_id = current_connection");
+    const qint64 before = value(reads).toLongLong();
+    // The page as the journal asks for it: the period's runs, the first of them.
+    const QString page = text("select alarm_run_id, alarm_start_time from get_alarms_statistic where alarm_start_time >= ? "
+                              "and alarm_start_time <= ? rows 1 to 3",
+                              {QDateTime(QDate(2025, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 2, 1), QTime(0, 0))});
+    const qint64 read = value(reads).toLongLong() - before;
+    QVERIFY2(read < 100, qPrintable(QStringLiteral("%1 records read for a page of 3 runs of 3002").arg(read)));
+    QCOMPARE(page, QStringLiteral("runY 2026-01-05T00:00:00.000|runX 2026-01-05T00:00:00.000|run2999 2026-01-03T01:59:00.000"));
 }
 
 void TestProcedures::emergencyMenusAndReserves()
