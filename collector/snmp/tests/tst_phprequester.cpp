@@ -293,26 +293,25 @@ private slots:
         QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
         const rlimit before = limit;
         for (int round = 1; round <= 2; ++round) {
-            // Every descriptor under a lowered limit taken, as by a flood of peers.
-            std::vector<int> taken;
-            // Given back however the round ends: the test functions after this one need them.
-            auto giveBack = qScopeGuard([&] {
-                for (int fd : taken)
-                    ::close(fd);
-                taken.clear();
-                ::setrlimit(RLIMIT_NOFILE, &before);
-            });
-            limit.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
-            QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
-            for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-                taken.push_back(fd);
-            QCOMPARE(errno, EMFILE);
-            ::kill(pid_t(php.processId()), SIGKILL);
-            QTRY_COMPARE_WITH_TIMEOUT(count("ALARM: fail to start"), round, TestSupport::ScaledMs(15000));
-            giveBack.dismiss();
-            for (int fd : taken)
-                ::close(fd);
-            QVERIFY(::setrlimit(RLIMIT_NOFILE, &before) == 0);
+            {
+                // Every descriptor under a lowered limit taken, as by a flood of peers; given back
+                // at the end of this block however it ends: the test functions after this one need them.
+                std::vector<int> taken;
+                const auto giveBack = qScopeGuard([&] {
+                    for (int fd : taken)
+                        ::close(fd);
+                    ::setrlimit(RLIMIT_NOFILE, &before);
+                });
+                limit.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+                QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+                for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                    taken.push_back(fd);
+                QCOMPARE(errno, EMFILE);
+                ::kill(pid_t(php.processId()), SIGKILL);
+                QTRY_COMPARE_WITH_TIMEOUT(count("ALARM: fail to start"), round, TestSupport::ScaledMs(15000));
+            }
+            rlimit now{};
+            QVERIFY(::getrlimit(RLIMIT_NOFILE, &now) == 0 && now.rlim_cur == before.rlim_cur);
             QTRY_COMPARE_WITH_TIMEOUT(ready.count(), round + 1, TestSupport::ScaledMs(15000));
             QCOMPARE(count("started again after its start failed"), round);
         }

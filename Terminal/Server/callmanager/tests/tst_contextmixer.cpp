@@ -233,6 +233,27 @@ private:
         return QTest::qWaitFor([&] { return mixer.WindowsClosed() >= until; }, TestSupport::ScaledMs(windows * 1000));
     }
 
+    // Whether TakeAdmission(sessions) answered `admits` at every look until the given number of
+    // load windows more had closed; eachWindow runs as each of them closes.
+    static bool AnswersThrough(const CContextMixer& mixer, int sessions, bool admits, int windows,
+                               const std::function<void()>& eachWindow = {})
+    {
+        bool held = true;
+        for (int w = 0; w < windows && held; ++w) {
+            const int until = mixer.WindowsClosed() + 1;
+            QTest::qWaitFor(
+                [&] {
+                    held = held && mixer.TakeAdmission(sessions) == admits;
+                    return !held || mixer.WindowsClosed() >= until;
+                },
+                TestSupport::ScaledMs(2000));
+            held = held && mixer.WindowsClosed() >= until;
+            if (eachWindow)
+                eachWindow();
+        }
+        return held;
+    }
+
 private slots:
     void init() { m_receiver.records.clear(); }
 
@@ -653,21 +674,10 @@ private slots:
         const std::vector<SpinningSlot*> fed = AddSpinningSlots(mixer, engine, 8);
         QVERIFY(!fed.empty());
         const int many = 200;
-        const auto admitsThrough = [&](int windows) {
-            const int until = mixer.WindowsClosed() + windows;
-            bool admitted = true;
-            QTest::qWaitFor(
-                [&] {
-                    admitted = admitted && mixer.TakeAdmission(many);
-                    return !admitted || mixer.WindowsClosed() >= until;
-                },
-                TestSupport::ScaledMs(windows * 2000));
-            return admitted && mixer.WindowsClosed() >= until;
-        };
         QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0, TestSupport::ScaledMs(5000));
         QVERIFY(WaitWindows(mixer, CContextMixer::CostWindows));
         for (int round = 1; round <= 2; ++round) {
-            QVERIFY2(admitsThrough(2), qPrintable(QString::number(mixer.SessionCostPercent())));
+            QVERIFY2(AnswersThrough(mixer, many, true, 2), qPrintable(QString::number(mixer.SessionCostPercent())));
 
             // Four steps of 20 ms of work each (past the step time, made up after), just after a
             // window closed: 80 ms of a 400 ms window.
@@ -677,7 +687,7 @@ private slots:
                 slot->dearFrames = 4;
             }
             QTRY_VERIFY(std::all_of(fed.begin(), fed.end(), [](SpinningSlot* s) { return s->dearFrames.load() == 0; }));
-            QVERIFY2(admitsThrough(CContextMixer::CostWindows + 1),
+            QVERIFY2(AnswersThrough(mixer, many, true, CContextMixer::CostWindows + 1),
                      qPrintable(QStringLiteral("%1 % a session, %2 % of the step used")
                                     .arg(mixer.SessionCostPercent())
                                     .arg(mixer.LoadPercent())));
@@ -709,23 +719,6 @@ private slots:
         const std::vector<SpinningSlot*> fed = AddSpinningSlots(mixer, engine, 8);
         QVERIFY(!fed.empty());
         const int many = 200;
-        // Whether TakeAdmission(many) answered `admits` at every look over the windows.
-        const auto answersThrough = [&](bool admits, int windows, const std::function<void()>& eachWindow = {}) {
-            bool held = true;
-            for (int w = 0; w < windows && held; ++w) {
-                const int until = mixer.WindowsClosed() + 1;
-                QTest::qWaitFor(
-                    [&] {
-                        held = held && mixer.TakeAdmission(many) == admits;
-                        return !held || mixer.WindowsClosed() >= until;
-                    },
-                    TestSupport::ScaledMs(2000));
-                held = held && mixer.WindowsClosed() >= until;
-                if (eachWindow)
-                    eachWindow();
-            }
-            return held;
-        };
         const auto spin = [&](int us) {
             for (SpinningSlot* slot : fed)
                 slot->spinUs = us;
@@ -743,7 +736,7 @@ private slots:
         spin(40);
         QTRY_VERIFY_WITH_TIMEOUT(!mixer.TakeAdmission(many), TestSupport::ScaledMs(CContextMixer::CostWindows * 2000));
         bool dear = true;
-        QVERIFY2(answersThrough(false, 4 * CContextMixer::CostWindows, [&] { spin((dear = !dear) ? 40 : 8); }), qPrintable(why()));
+        QVERIFY2(AnswersThrough(mixer, many, false, 4 * CContextMixer::CostWindows, [&] { spin((dear = !dear) ? 40 : 8); }), qPrintable(why()));
         spin(8);
         QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(20 * 2000));
 
@@ -757,7 +750,7 @@ private slots:
         spin(40);
         QVERIFY(Apply(mixer, MixAddRtlSlot, last, 2));
         QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0, TestSupport::ScaledMs(3 * 2000));
-        QVERIFY2(answersThrough(false, CContextMixer::CostWindows + 1), qPrintable(why()));
+        QVERIFY2(AnswersThrough(mixer, many, false, CContextMixer::CostWindows + 1), qPrintable(why()));
         spin(8);
         QTRY_VERIFY_WITH_TIMEOUT(mixer.TakeAdmission(many), TestSupport::ScaledMs(20 * 2000));
 
@@ -771,7 +764,7 @@ private slots:
         QTRY_VERIFY(last->dearFrames.load() == 0);
         QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0, TestSupport::ScaledMs(3 * 2000));
         QVERIFY(WaitWindows(mixer, 1));
-        QVERIFY2(answersThrough(true, CContextMixer::CostWindows + 1), qPrintable(why()));
+        QVERIFY2(AnswersThrough(mixer, many, true, CContextMixer::CostWindows + 1), qPrintable(why()));
         QCOMPARE(mixer.OverloadAlarms(), 0);
     }
 
