@@ -106,8 +106,10 @@ void CContextMixer::run()
                 break;
             if (workStart < 0)
                 workStart = clock.nsecsElapsed(); // the wait for the first item is no work
-            if (audio.audio)
-                m_core.ProcessAudio(audio.slot, audio.audio);
+            if (audio.audio) {
+                m_core.ProcessAudio(audio.slot, *audio.audio);
+                m_mixedAudio.append(audio.audio);
+            }
             if (context.done) {
                 m_core.RemoveSlot(context.released, false);
                 context.done->release();
@@ -115,6 +117,8 @@ void CContextMixer::run()
                 m_core.ProcessContext(context.context, context.command);
             }
         }
+        if (!m_mixedAudio.isEmpty())
+            m_queue.ReturnAudio(m_mixedAudio);
         if (workStart >= 0)
             m_windowBusyNs += clock.nsecsElapsed() - workStart;
         // Room for one block per step of the longest stall that is still made up, from every

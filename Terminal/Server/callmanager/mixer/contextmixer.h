@@ -107,6 +107,8 @@ public:
     bool IsSuspended() const { return m_run.available() == 0; }
     int QueuedAudio() const { return m_queue.QueuedAudio(); }
     int QueuedContexts() const { return m_queue.QueuedContexts(); }
+    // Blocks mixed and not yet freed by a thread that queues audio.
+    int ReturnedAudio() const { return m_queue.ReturnedAudio(); }
     // Mixing steps run so far (any thread).
     int TickCount() const { return m_ticks.loadRelaxed(); }
     // Steps given up after stalls longer than the catch-up allows (any thread).
@@ -158,6 +160,8 @@ private:
     std::atomic<qint64> m_skippedTicks{0};
     std::atomic<qint64> m_trimmedBytes{0};
     // Mixer thread only.
+    // Blocks mixed in this round, handed back to the queue at its end.
+    QVector<QByteArray*> m_mixedAudio;
     qint64 m_loggedSkipped = 0;
     qint64 m_refusedAudio = 0;
     qint64 m_loggedRefused = 0;

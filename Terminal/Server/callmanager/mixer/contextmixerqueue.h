@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
+#include <QVector>
 #include <QAtomicInt>
 #include <QSemaphore>
 #include <QThread>
@@ -22,6 +23,9 @@
 // still makes up fits however many streams there are. The counts are semaphores and may run
 // ahead of the lists (dropped audio leaves its count behind); taking a count without an item
 // is harmless.
+// Waiters are woken after the lock is let go: a mixer woken under it would at once wait again
+// for the lock its waker still holds. Blocks the mixer has mixed come back here and are freed
+// by the next PutAudio, on the thread that queues audio (see ReturnAudio).
 template <class TSlot, class TContext>
 class CContextMixerQueue : public SlotMixerInterface<TSlot>, public ContextMixerInterface<TContext>
 {
@@ -35,6 +39,9 @@ public:
     // Places beyond the item bound that only contexts may take: audio that floods an
     // overloaded mixer must not lock the operators' connections out of it.
     static constexpr int ContextReserve = 100;
+    // Mixed blocks kept for the threads that queue audio to free at most; beyond, the mixer
+    // frees them itself (nothing queues audio any more, or far less than it mixes).
+    static constexpr int MaxReturnedAudio = MaxLimit;
 
     struct AudioItem
     {
@@ -59,6 +66,7 @@ public:
         std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
         for (const AudioItem& item : qAsConst(m_audio))
             delete item.audio;
+        qDeleteAll(m_returned);
         // Contexts still queued never come back through Done: nobody else would free them.
         for (const ContextItem& item : qAsConst(m_contexts)) {
             delete item.command;
@@ -81,12 +89,17 @@ public:
             m_refusedAudio.fetchAndAddRelaxed(1);
             return false;
         }
-        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
-        m_audioBytes.fetch_add(audio->size(), std::memory_order_relaxed);
-        m_audio.append(AudioItem{slot, audio});
-        m_audioCount.release();
-        m_total.release();
+        QVector<QByteArray*> mixed;
+        {
+            std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
+            m_audioBytes.fetch_add(audio->size(), std::memory_order_relaxed);
+            m_audio.append(AudioItem{slot, audio});
+            m_audioCount.release();
+            m_total.release();
+            mixed.swap(m_returned);
+        }
         m_wake.WakeAll();
+        qDeleteAll(mixed);
         return true;
     }
 
@@ -94,10 +107,12 @@ public:
     {
         if (m_total.available() >= m_audioLimit.loadRelaxed() + ContextReserve)
             return false;
-        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
-        m_contexts.append(ContextItem{context, command, nullptr, nullptr});
-        m_contextCount.release();
-        m_total.release();
+        {
+            std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
+            m_contexts.append(ContextItem{context, command, nullptr, nullptr});
+            m_contextCount.release();
+            m_total.release();
+        }
         m_wake.WakeAll();
         return true;
     }
@@ -129,8 +144,8 @@ public:
             m_contexts.append(ContextItem{nullptr, nullptr, slot, &done});
             m_contextCount.release();
             m_total.release(); // never refused: a release must not wait for room
-            m_wake.WakeAll();
         }
+        m_wake.WakeAll();
         done.acquire();
     }
 
@@ -168,6 +183,31 @@ public:
         return false;
     }
 
+    // Mixer thread: the blocks it took and mixed, for the next PutAudio to free. A block is
+    // allocated by the thread that received it, and freeing it on another thread takes the
+    // allocator's lock of that thread's heap, which the receiving thread holds for every block
+    // it allocates: the mixer's thread waited on it (a lock without priority inheritance) three
+    // to five times as long as it took to mix the blocks. The vector is left empty.
+    void ReturnAudio(QVector<QByteArray*>& mixed)
+    {
+        {
+            std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
+            if (m_returned.size() + mixed.size() <= MaxReturnedAudio) {
+                m_returned += mixed;
+                mixed.clear();
+                return;
+            }
+        }
+        qDeleteAll(mixed);
+        mixed.clear();
+    }
+    // Mixed blocks waiting to be freed by the next PutAudio.
+    int ReturnedAudio() const
+    {
+        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
+        return m_returned.size();
+    }
+
     // Mixer thread: on while its loop serves the queue. Turning it off completes every
     // waiting release, since from then on the mixer touches no slot.
     void SetServiced(bool on)
@@ -199,8 +239,10 @@ public:
     // Ends a waiting Take early (the mixer is to look at its stop and run flags).
     void Wake()
     {
-        std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
-        m_woken = true;
+        {
+            std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
+            m_woken = true;
+        }
         m_wake.WakeAll();
     }
     // Mixer thread: the item bound for audio, kept within [Limit, MaxLimit].
@@ -215,6 +257,7 @@ private:
     QSemaphore m_audioCount{0};
     QSemaphore m_contextCount{0};
     QList<AudioItem> m_audio;
+    QVector<QByteArray*> m_returned;
     QList<ContextItem> m_contexts;
     QThread* m_servicer = nullptr;
     CPriorityInheritanceCondition m_wake;

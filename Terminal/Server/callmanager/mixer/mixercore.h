@@ -47,6 +47,8 @@ public:
 
     // One block of audio the slot received; the block is released here.
     void ProcessAudio(Slot* slot, QByteArray* audio);
+    // The same; the block stays the caller's.
+    void ProcessAudio(Slot* slot, const QByteArray& audio) { AppendAudio(slot, audio.constData(), audio.size()); }
     // Steps the mixer is behind and makes up right after the audio it takes now: a buffer
     // holds that many frames more, so that a short stall of the mixer's thread loses nothing.
     void SetOverdueSteps(int steps) { m_overdueSteps = qMax(0, steps); }

@@ -1000,6 +1000,59 @@ private slots:
         QCOMPARE(mixer.TrimmedBytes(), 0);
     }
 
+    // A block is freed on the thread that allocated and queued it, not on the mixer's: freeing
+    // another thread's block takes the lock of that thread's heap, which it holds whenever it
+    // allocates the next one.
+    void mixedBlocksAreFreedByTheThreadThatQueuesAudio()
+    {
+        CContextMixer mixer; // started once the blocks are queued: it takes them all at once
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+        QVERIFY(Post(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+        QList<QByteArray> sent; // within what a connection's buffer holds at once
+        for (int i = 0; i < 8; ++i)
+            sent.append(Pattern(i));
+        std::thread receiver([&] {
+            // The first block is taken with the connection and mixed before it: it goes nowhere.
+            a->HandAudioToMixer(new QByteArray(Pattern(98)));
+            for (const QByteArray& block : sent)
+                a->HandAudioToMixer(new QByteArray(block));
+        });
+        receiver.join();
+        mixer.start(QThread::TimeCriticalPriority);
+        QTRY_COMPARE(mixer.QueuedAudio(), 0);
+        QTRY_COMPARE(mixer.ReturnedAudio(), sent.size() + 1); // mixed, and none freed by the mixer
+        QTRY_VERIFY_WITH_TIMEOUT(Without(b->Frames(), kSilenceFrame).size() >= sent.size(), TestSupport::ScaledMs(5000));
+        QCOMPARE(Without(b->Frames(), kSilenceFrame), sent);
+
+        std::thread next([&] { a->HandAudioToMixer(new QByteArray(Pattern(99))); });
+        next.join();
+        QVERIFY(mixer.ReturnedAudio() <= 1); // at most the block just queued, mixed since
+    }
+
+    // Mixed blocks nobody queues audio after wait in a bounded pile; past it the mixer frees them.
+    void returnedBlocksStayWithinTheirBound()
+    {
+        using Queue = CContextMixer::Queue;
+        Queue queue;
+        QVector<QByteArray*> mixed;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < Queue::MaxReturnedAudio; ++i)
+                mixed.append(new QByteArray(64, 'x'));
+            queue.ReturnAudio(mixed);
+            QVERIFY(mixed.isEmpty());
+            QCOMPARE(queue.ReturnedAudio(), Queue::MaxReturnedAudio);
+            mixed.append(new QByteArray(64, 'y')); // one past the bound
+            queue.ReturnAudio(mixed);
+            QVERIFY(mixed.isEmpty());
+            QCOMPARE(queue.ReturnedAudio(), Queue::MaxReturnedAudio);
+            // The next block queued frees the pile; the queue frees what it still holds.
+            QVERIFY(queue.PutAudio(nullptr, new QByteArray(64, 'z')));
+            QCOMPARE(queue.ReturnedAudio(), 0);
+        }
+    }
+
     // The queue's memory stays bounded whatever the blocks' size.
     void queueRefusesAudioPastItsMemoryBound()
     {
