@@ -39,9 +39,11 @@ public:
     // Places beyond the item bound that only contexts may take: audio that floods an
     // overloaded mixer must not lock the operators' connections out of it.
     static constexpr int ContextReserve = 100;
-    // Mixed blocks kept for the threads that queue audio to free at most; beyond, the mixer
-    // frees them itself (nothing queues audio any more, or far less than it mixes).
+    // Mixed blocks kept for the threads that queue audio to free at most, in items and in
+    // bytes; beyond, the mixer frees them itself (nothing queues audio any more, or far less
+    // than it mixes).
     static constexpr int MaxReturnedAudio = MaxLimit;
+    static constexpr qint64 MaxReturnedBytes = MaxAudioBytes;
 
     struct AudioItem
     {
@@ -97,6 +99,7 @@ public:
             m_audioCount.release();
             m_total.release();
             mixed.swap(m_returned);
+            m_returnedBytes = 0;
         }
         m_wake.WakeAll();
         qDeleteAll(mixed);
@@ -190,10 +193,14 @@ public:
     // to five times as long as it took to mix the blocks. The vector is left empty.
     void ReturnAudio(QVector<QByteArray*>& mixed)
     {
+        qint64 bytes = 0;
+        for (const QByteArray* block : qAsConst(mixed))
+            bytes += block->size();
         {
             std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
-            if (m_returned.size() + mixed.size() <= MaxReturnedAudio) {
+            if (m_returned.size() + mixed.size() <= MaxReturnedAudio && m_returnedBytes + bytes <= MaxReturnedBytes) {
                 m_returned += mixed;
+                m_returnedBytes += bytes;
                 mixed.clear();
                 return;
             }
@@ -258,6 +265,7 @@ private:
     QSemaphore m_contextCount{0};
     QList<AudioItem> m_audio;
     QVector<QByteArray*> m_returned;
+    qint64 m_returnedBytes = 0;
     QList<ContextItem> m_contexts;
     QThread* m_servicer = nullptr;
     CPriorityInheritanceCondition m_wake;

@@ -1051,6 +1051,16 @@ private slots:
             QVERIFY(queue.PutAudio(nullptr, new QByteArray(64, 'z')));
             QCOMPARE(queue.ReturnedAudio(), 0);
         }
+        // Oversized blocks stop the pile at its bytes: no peer's blocks pile up gigabytes.
+        constexpr int Block = 64 * 1024;
+        for (qint64 i = 0; i < Queue::MaxReturnedBytes / Block; ++i)
+            mixed.append(new QByteArray(Block, 'x'));
+        queue.ReturnAudio(mixed);
+        QCOMPARE(qint64(queue.ReturnedAudio()), Queue::MaxReturnedBytes / Block);
+        mixed.append(new QByteArray(1, 'y'));
+        queue.ReturnAudio(mixed);
+        QVERIFY(mixed.isEmpty());
+        QCOMPARE(qint64(queue.ReturnedAudio()), Queue::MaxReturnedBytes / Block);
     }
 
     // The queue's memory stays bounded whatever the blocks' size.
