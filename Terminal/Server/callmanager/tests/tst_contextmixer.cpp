@@ -1243,14 +1243,17 @@ private slots:
         QFETCH(QString, waker);
         using Queue = CContextMixer::Queue;
         Queue queue;
-        constexpr int Times = 2000;
+        constexpr int Times = 5000;
         const int deadlineMs = TestSupport::ScaledMs(20000);
-        QSemaphore waiting, fired;
-        std::atomic<int> late{0};
+        // The waker lets the taker go and fires a little later each turn: with the time the
+        // taker takes to wake, its wake falls before, into and after the taker's way into the wait.
+        QSemaphore armed, started, done;
+        std::atomic<bool> late{false};
         std::thread taker([&] {
             queue.SetServiced(true); // the releases wait for this thread
-            for (int i = 0; i < Times && late == 0; ++i) {
-                waiting.release();
+            for (int i = 0; i < Times && !late; ++i) {
+                armed.release();
+                started.acquire();
                 const QDeadlineTimer deadline(deadlineMs, Qt::PreciseTimer);
                 bool got = false;
                 while (!got && !deadline.hasExpired()) {
@@ -1264,15 +1267,18 @@ private slots:
                         context.done->release();
                 }
                 if (!got)
-                    ++late;
-                fired.acquire(); // the wake of this turn is spent before the next wait
+                    late = true;
+                done.acquire(); // the wake of this turn is spent before the next wait
             }
             queue.SetServiced(false);
+            armed.release();
         });
-        for (int i = 0; i < Times && late == 0; ++i) {
-            waiting.acquire();
-            // Spread over the taker's way into its wait.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 50);
+        for (int i = 0; i < Times && !late; ++i) {
+            armed.acquire();
+            if (late)
+                break;
+            started.release();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 64);
             while (std::chrono::steady_clock::now() < until) {
             }
             if (waker == QLatin1String("audio"))
@@ -1283,11 +1289,11 @@ private slots:
                 queue.ReleaseSlot(nullptr); // returns once the taker took it
             else
                 queue.Wake();
-            fired.release();
+            done.release();
         }
-        fired.release(Times); // a taker that gave up waits for no more
+        done.release(Times); // a taker that gave up waits for no more turns
         taker.join();
-        QCOMPARE(late.load(), 0);
+        QVERIFY(!late);
     }
 
     // The queue's memory stays bounded whatever the blocks' size.
