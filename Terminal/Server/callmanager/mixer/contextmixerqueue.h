@@ -85,21 +85,27 @@ public:
     {
         if (!audio)
             return false;
-        if (m_total.available() >= m_audioLimit.loadRelaxed()
-            || m_audioBytes.load(std::memory_order_relaxed) + audio->size() > MaxAudioBytes) {
+        QVector<QByteArray*> mixed;
+        bool queued = false;
+        {
+            // The bounds are checked under the lock: threads that checked them at once before
+            // it each took the last place, past the bounds by a block each.
+            std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
+            if (m_total.available() < m_audioLimit.loadRelaxed()
+                && m_audioBytes.load(std::memory_order_relaxed) + audio->size() <= MaxAudioBytes) {
+                m_audioBytes.fetch_add(audio->size(), std::memory_order_relaxed);
+                m_audio.append(AudioItem{slot, audio});
+                m_audioCount.release();
+                m_total.release();
+                mixed.swap(m_returned);
+                m_returnedBytes = 0;
+                queued = true;
+            }
+        }
+        if (!queued) {
             delete audio;
             m_refusedAudio.fetchAndAddRelaxed(1);
             return false;
-        }
-        QVector<QByteArray*> mixed;
-        {
-            std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
-            m_audioBytes.fetch_add(audio->size(), std::memory_order_relaxed);
-            m_audio.append(AudioItem{slot, audio});
-            m_audioCount.release();
-            m_total.release();
-            mixed.swap(m_returned);
-            m_returnedBytes = 0;
         }
         m_wake.WakeAll();
         qDeleteAll(mixed);
@@ -108,10 +114,10 @@ public:
 
     bool PutContext(TContext* context, QByteArray* command) override
     {
-        if (m_total.available() >= m_audioLimit.loadRelaxed() + ContextReserve)
-            return false;
         {
             std::lock_guard<CPriorityInheritanceMutex> lock(m_mutex);
+            if (m_total.available() >= m_audioLimit.loadRelaxed() + ContextReserve)
+                return false;
             m_contexts.append(ContextItem{context, command, nullptr, nullptr});
             m_contextCount.release();
             m_total.release();

@@ -1063,6 +1063,239 @@ private slots:
         QCOMPARE(qint64(queue.ReturnedAudio()), Queue::MaxReturnedBytes / Block);
     }
 
+    // Many receiving threads queue at once while the mixer mixes: every block of every source
+    // is mixed once, in the order its source sent it, and the pile stays within its bound.
+    void manyProducersLoseNoBlockAndKeepTheirOrder()
+    {
+        CContextMixer mixer;
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        constexpr int Producers = 8;
+        constexpr int BlocksEach = 40;
+        // Ahead of what the listener heard at most: within the 80 ms a buffer holds.
+        constexpr int Ahead = 4;
+        QVector<CPlaceholderMediaSlot*> sources, listeners;
+        for (int p = 0; p < Producers; ++p) {
+            sources.append(NewSlot(engine));
+            listeners.append(NewSlot(engine));
+            QVERIFY(Apply(mixer, MixConnect, sources.last(), 0, {{sources.last(), listeners.last(), 0.0f}}));
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<int> refused{0};
+        std::atomic<int> largestPile{0};
+        QSemaphore start;
+        std::vector<std::thread> producers;
+        for (int p = 0; p < Producers; ++p) {
+            producers.emplace_back([&, p] {
+                start.acquire();
+                for (int k = 0; k < BlocksEach && !stop; ++k) {
+                    while (!stop && Without(listeners.at(p)->Frames(), kSilenceFrame).size() < k - Ahead)
+                        std::this_thread::yield();
+                    if (sources.at(p)->HandAudioToMixer(new QByteArray(Pattern(p * BlocksEach + k))) != MediaDone)
+                        ++refused;
+                    const int pile = mixer.ReturnedAudio();
+                    for (int seen = largestPile; pile > seen && !largestPile.compare_exchange_weak(seen, pile);) {
+                    }
+                }
+            });
+        }
+        const auto joined = qScopeGuard([&] {
+            stop = true;
+            start.release(Producers);
+            for (std::thread& t : producers)
+                t.join();
+        });
+        start.release(Producers);
+        for (int p = 0; p < Producers; ++p) {
+            QTRY_VERIFY_WITH_TIMEOUT(Without(listeners.at(p)->Frames(), kSilenceFrame).size() >= BlocksEach,
+                                     TestSupport::ScaledMs(20000));
+            QList<QByteArray> sent;
+            for (int k = 0; k < BlocksEach; ++k)
+                sent.append(Pattern(p * BlocksEach + k));
+            QCOMPARE(Without(listeners.at(p)->Frames(), kSilenceFrame), sent);
+        }
+        QCOMPARE(refused.load(), 0);
+        QCOMPARE(mixer.TrimmedBytes(), 0);
+        QTRY_COMPARE(mixer.QueuedAudio(), 0);
+        QVERIFY(largestPile <= CContextMixer::Queue::MaxReturnedAudio);
+        // What the last blocks left in the pile goes with the queue (the sanitized build tells a leak).
+        QVERIFY(mixer.ReturnedAudio() <= Producers * Ahead + Producers);
+    }
+
+    // Threads that queue at once when one place is left: one of them takes it. A check made
+    // outside the queue's lock let each of them in, past the bound in blocks, in bytes, and in
+    // the places kept for contexts.
+    void racingThreadsTakeNoMoreThanTheQueueHolds_data()
+    {
+        using Queue = CContextMixer::Queue;
+        QTest::addColumn<int>("filled");
+        QTest::addColumn<int>("block"); // 0: the racers queue contexts
+        QTest::newRow("blocks") << Queue::Limit - 1 << 1;
+        QTest::newRow("bytes") << 1 << 64 * 1024;
+        QTest::newRow("contexts") << Queue::Limit + Queue::ContextReserve - 1 << 0;
+    }
+    void racingThreadsTakeNoMoreThanTheQueueHolds()
+    {
+        QFETCH(int, filled);
+        QFETCH(int, block);
+        using Queue = CContextMixer::Queue;
+        constexpr int Racers = 8;
+        constexpr int Rounds = 200;
+        // Blocks that leave one place, or the bytes of one racing block.
+        const int fillerSize = block <= 1 ? 1 : int(Queue::MaxAudioBytes - block);
+        for (int round = 0; round < Rounds; ++round) {
+            Queue queue;
+            for (int i = 0; i < filled; ++i) {
+                if (i < Queue::Limit)
+                    QVERIFY(queue.PutAudio(nullptr, new QByteArray(fillerSize, Qt::Uninitialized)));
+                else
+                    QVERIFY(queue.PutContext(nullptr, new QByteArray(1, 'c')));
+            }
+            std::atomic<int> ready{0};
+            std::atomic<bool> go{false};
+            std::atomic<int> accepted{0};
+            std::vector<std::thread> racers;
+            for (int r = 0; r < Racers; ++r) {
+                racers.emplace_back([&] {
+                    auto* bytes = new QByteArray(qMax(block, 1), 'x');
+                    ++ready;
+                    while (!go)
+                        std::this_thread::yield();
+                    if (block > 0 ? queue.PutAudio(nullptr, bytes) : queue.PutContext(nullptr, bytes))
+                        ++accepted;
+                    else if (block == 0)
+                        delete bytes; // a refused context stays its caller's
+                });
+            }
+            while (ready < Racers)
+                std::this_thread::yield();
+            go = true;
+            for (std::thread& t : racers)
+                t.join();
+            QCOMPARE(accepted.load(), 1);
+            QCOMPARE(queue.QueuedAudio() + queue.QueuedContexts(), filled + 1);
+            QCOMPARE(queue.TakeRefusedAudio(), block > 0 ? Racers - 1 : 0);
+        }
+    }
+
+    // Every call ends while blocks wait in the pile: releasing and dropping their slot waits for
+    // nothing and leaves no block that refers to it, a suspended mixer's pile goes with the next
+    // block queued, a stopped one's with the queue, and a slot released after the stop waits for
+    // nothing either.
+    void pileOfEndedCallsWaitsForNothing_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("suspended") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void pileOfEndedCallsWaitsForNothing()
+    {
+        QFETCH(bool, stopped);
+        CContextMixer mixer; // its queue frees what is piled and queued (the sanitized build tells a leak)
+        mixer.start(QThread::TimeCriticalPriority);
+        CPlaceholderMediaEngine engine(mixer.SlotInterface(), nullptr, nullptr);
+        auto* a = NewSlot(engine);
+        auto* b = NewSlot(engine);
+        auto* other = NewSlot(engine);
+        QVERIFY(Apply(mixer, MixConnect, a, 0, {{a, b, 0.0f}}));
+        std::thread receiver([&] {
+            for (int i = 0; i < 4; ++i)
+                a->HandAudioToMixer(new QByteArray(Pattern(i)));
+        });
+        receiver.join();
+        QTRY_VERIFY(mixer.QueuedAudio() == 0 && mixer.ReturnedAudio() > 0);
+        const int piled = mixer.ReturnedAudio();
+
+        QElapsedTimer clock;
+        clock.start();
+        mixer.SlotInterface()->DropSlotAudio(a);
+        SlotCMDCounter counter;
+        SlotCMDDestroy destroyA(counter, a->SlotId()); // released while its blocks are piled
+        QCOMPARE(engine.MakeSlotCMD(&destroyA), MediaDone);
+        QCOMPARE(mixer.ReturnedAudio(), piled);
+
+        if (stopped)
+            mixer.Stop();
+        else
+            mixer.Suspend();
+        QCOMPARE(mixer.ReturnedAudio(), piled);
+        SlotCMDDestroy destroyB(counter, b->SlotId()); // nobody serves the queue: nothing to wait for
+        QCOMPARE(engine.MakeSlotCMD(&destroyB), MediaDone);
+        QVERIFY(clock.elapsed() < TestSupport::ScaledMs(1000));
+        if (!stopped) {
+            std::thread next([&] { other->HandAudioToMixer(new QByteArray(Pattern(9))); });
+            next.join();
+            QCOMPARE(mixer.ReturnedAudio(), 0);
+            QCOMPARE(mixer.QueuedAudio(), 1);
+        }
+    }
+
+    // A Take waiting until a deadline is woken by whatever races with its wait: the wake comes
+    // after the lock is let go, and none may be lost (the Take would sleep to its deadline).
+    void takeIsWokenByWhatRacesWithItsWait_data()
+    {
+        QTest::addColumn<QString>("waker");
+        for (const char* waker : {"audio", "context", "release", "wake"})
+            QTest::newRow(waker) << QString::fromLatin1(waker);
+    }
+    void takeIsWokenByWhatRacesWithItsWait()
+    {
+        QFETCH(QString, waker);
+        using Queue = CContextMixer::Queue;
+        Queue queue;
+        constexpr int Times = 5000;
+        const int deadlineMs = TestSupport::ScaledMs(20000);
+        // The waker lets the taker go and fires a little later each turn: with the time the
+        // taker takes to wake, its wake falls before, into and after the taker's way into the wait.
+        QSemaphore armed, started, done;
+        std::atomic<bool> late{false};
+        std::thread taker([&] {
+            queue.SetServiced(true); // the releases wait for this thread
+            for (int i = 0; i < Times && !late; ++i) {
+                armed.release();
+                started.acquire();
+                const QDeadlineTimer deadline(deadlineMs, Qt::PreciseTimer);
+                bool got = false;
+                while (!got && !deadline.hasExpired()) {
+                    Queue::AudioItem audio;
+                    Queue::ContextItem context;
+                    const bool taken = queue.Take(deadline, audio, context);
+                    got = taken || (waker == QLatin1String("wake") && !deadline.hasExpired());
+                    delete audio.audio;
+                    delete context.command;
+                    if (context.done)
+                        context.done->release();
+                }
+                if (!got)
+                    late = true;
+                done.acquire(); // the wake of this turn is spent before the next wait
+            }
+            queue.SetServiced(false);
+            armed.release();
+        });
+        for (int i = 0; i < Times && !late; ++i) {
+            armed.acquire();
+            if (late)
+                break;
+            started.release();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 64);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            if (waker == QLatin1String("audio"))
+                QVERIFY(queue.PutAudio(nullptr, new QByteArray(1, 'x')));
+            else if (waker == QLatin1String("context"))
+                QVERIFY(queue.PutContext(nullptr, new QByteArray(1, 'x')));
+            else if (waker == QLatin1String("release"))
+                queue.ReleaseSlot(nullptr); // returns once the taker took it
+            else
+                queue.Wake();
+            done.release();
+        }
+        done.release(Times); // a taker that gave up waits for no more turns
+        taker.join();
+        QVERIFY(!late);
+    }
+
     // The queue's memory stays bounded whatever the blocks' size.
     void queueRefusesAudioPastItsMemoryBound()
     {
