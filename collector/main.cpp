@@ -14,7 +14,10 @@ int main(int argc, char** argv)
     identity.workingDirIsProgramDir = false;
     identity.appParentInAppMode = true;
     identity.stopOnAboutToQuit = true;
-    // In the foreground SIGINT only; installed, it stops on the service manager's stop.
-    identity.signalMask = 2;
+    // In the foreground SIGINT and SIGTERM, as the other services: SIGINT only would leave SIGTERM
+    // to the Firebird client library once the database is open, which ends nothing, so that the
+    // signal's own action could not end the collector either. Installed, it stops on the service
+    // manager's stop.
+    identity.signalMask = 14;
     return ServiceMain(argc, argv, identity, [](QObject* parent) { return new CMainThreadProcessor(parent); });
 }

@@ -220,7 +220,7 @@ starts=()
 # The PulseAudio server stops last: a terminal server whose sound card vanishes under it does not
 # finish its own stop.
 pulse_index=
-# The collector stops in order on SIGINT only (SIGTERM would end it at once).
+# The collector is stopped with SIGINT, as from its console (it stops in order on SIGTERM too).
 collector_index=
 # end_processes [-SIGNAL] PID...: SIGTERM (or the signal given), and SIGKILL for what still runs
 # 15 s later (the stop never hangs on a program that does not end).

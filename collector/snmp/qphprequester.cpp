@@ -3,6 +3,7 @@
 #include "evaluatorfolder.h"
 #include "snmptrapreceivers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,10 @@ QPhpRequester::QPhpRequester(QObject* parent) : QObject(parent)
     m_restartTimer = new QTimer(this);
     m_restartTimer->setSingleShot(true);
     connect(m_restartTimer, &QTimer::timeout, this, &QPhpRequester::launch);
+    // The requester works on a thread of the scanner's, which runs on into the program's stop.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { m_programStopping = true; },
+                Qt::DirectConnection);
 }
 
 QPhpRequester::~QPhpRequester()
@@ -219,6 +224,10 @@ void QPhpRequester::launch()
 {
     if (m_process.state() != QProcess::NotRunning)
         return;
+    if (m_programStopping) {
+        log(3, QStringLiteral("not started: the program stops"));
+        return;
+    }
     m_buffer.clear();
     // Checked here because under setpriv a missing php would only show as an early exit.
     if (QStandardPaths::findExecutable(m_program).isEmpty() && !QFileInfo(m_program).isExecutable()) {

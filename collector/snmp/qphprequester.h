@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class EvaluatorFolder;
@@ -76,4 +77,7 @@ private:
     int m_backoffMs = 0;
     bool m_connected = false;
     bool m_startFailing = false;
+    // Set (on the main thread) once the program's event loop has ended: a child that ends now
+    // ended with the program's stop, and one started now would only wait to be killed by it.
+    std::atomic<bool> m_programStopping{false};
 };

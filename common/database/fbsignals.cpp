@@ -1,5 +1,7 @@
 #include "database/fbsignals.h"
 
+#include "service/signalhandler.h"
+
 #include <QDebug>
 #include <QLibrary>
 #include <QString>
@@ -20,7 +22,13 @@ int refuseSignalShutdown(const int reason, const int, void*)
 {
     // Called on the client library's own shutdown thread, not in a signal handler.
     qDebug() << "fb_ignoreCtrlC" << reason;
-    return reason == FbShutdownReasonSignal ? 1 : 0;
+    if (reason != FbShutdownReasonSignal)
+        return 0;
+    // The library took the signal for itself; refused here, it would be lost to the program's own
+    // stop when the program's handler was not there before the library's (a signal outside its
+    // mask, the default action kept until then).
+    SignalHandler::TerminationTakenByLibrary();
+    return 1;
 }
 
 } // namespace

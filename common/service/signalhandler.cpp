@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,10 +17,10 @@ namespace {
 
 // Write end of the pipe, the only thing signal context touches.
 volatile sig_atomic_t s_pipeWrite = -1;
+// Set while the handler takes both SIGINT and SIGTERM: a library that took them calls on to it.
+std::atomic<bool> s_takesBothTerminations{false};
 
-} // namespace
-
-void POSIX_handleFunc(int posixSignal)
+void WriteToPipe(int posixSignal)
 {
     const int fd = s_pipeWrite;
     if (fd < 0)
@@ -29,6 +30,21 @@ void POSIX_handleFunc(int posixSignal)
     // A full pipe drops the signal: plenty of them are already waiting to be handled.
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     errno = savedErrno;
+}
+
+} // namespace
+
+void POSIX_handleFunc(int posixSignal)
+{
+    WriteToPipe(posixSignal);
+}
+
+void SignalHandler::TerminationTakenByLibrary()
+{
+    // Which of the two came is not told: a handler that takes only one of them may get the one it
+    // had a second time, which a stop already under way ignores.
+    if (!s_takesBothTerminations.load())
+        WriteToPipe(SIGTERM);
 }
 
 SignalHandler::SignalHandler(int mask, QObject* parent)
@@ -60,6 +76,7 @@ SignalHandler::SignalHandler(int mask, QObject* parent)
         if (::sigaction(posix, &action, nullptr) == 0)
             m_installed.append(posix);
     }
+    s_takesBothTerminations = m_installed.contains(SIGINT) && m_installed.contains(SIGTERM);
 
     if (QCoreApplication::instance())
         EnableDelivery();
@@ -69,8 +86,10 @@ SignalHandler::~SignalHandler()
 {
     for (int posix : qAsConst(m_installed))
         ::signal(posix, SIG_DFL);
-    if (s_pipeWrite == m_writeFd)
+    if (s_pipeWrite == m_writeFd) {
         s_pipeWrite = -1;
+        s_takesBothTerminations = false;
+    }
     delete m_notifier;
     if (m_readFd >= 0)
         ::close(m_readFd);

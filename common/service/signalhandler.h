@@ -34,6 +34,13 @@ public:
     // Runs on the main thread for every signal taken over; true when the signal was acted on.
     virtual bool OnSignal(int signal);
 
+    // For a library that takes SIGINT and SIGTERM itself and only later, on a thread of its own,
+    // tells the program that one of them came (the Firebird client library at its first attach:
+    // it calls on to a handler it found in place, never to the default action). Unless the
+    // handler takes both (then it had the signal already), the handler gets it now as SIGTERM.
+    // Thread-safe; nothing happens without a handler.
+    static void TerminationTakenByLibrary();
+
 protected:
     // Signals are delivered only once an event dispatcher exists; until then they wait in the pipe.
     void EnableDelivery();

@@ -34,6 +34,21 @@ inline QStringList EvaluatorFoldersOf(qint64 pid)
     return folders;
 }
 
+// Every process, whoever its parent, whose command line runs an evaluator from the folder.
+inline QList<qint64> ProcessesRunningFrom(const QString& folder)
+{
+    QList<qint64> found;
+    const QByteArray wanted = "open_basedir=" + QFile::encodeName(folder);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(wanted))
+            found << pid;
+    }
+    return found;
+}
+
 inline void RemoveFolders(const QStringList& folders)
 {
     for (const QString& folder : folders)

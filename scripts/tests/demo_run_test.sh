@@ -1707,11 +1707,17 @@ if [ -f "$run/ready" ] && [ -n "$script" ] && tr '\0' ' ' <"/proc/$script/cmdlin
   started=$SECONDS
   [ -z "$advised" ] || in_demo timeout 120 bash -c "$advised"
   took=$((SECONDS - started))
-  # What runs in the namespace but its first process, its wait and this look.
-  left=$(in_demo bash -c 'for p in /proc/[0-9]*; do
-      p=${p#/proc/}
-      [ "$p" = 1 ] || [ "$p" = $$ ] || echo "$(tr "\0" " " <"/proc/$p/cmdline" 2>/dev/null)"
-    done' | grep -v -e '^$' -e '^sleep 0\.5 $')
+  # What runs in the namespace but its first process, its wait and this look. A program the
+  # command's kill -9 ended, and a child its parent's death signal ends with it, go only as the
+  # kernel gets to them: looked for again, for a few seconds.
+  for _ in $(seq 1 20); do
+    left=$(in_demo bash -c 'for p in /proc/[0-9]*; do
+        p=${p#/proc/}
+        [ "$p" = 1 ] || [ "$p" = $$ ] || echo "$(tr "\0" " " <"/proc/$p/cmdline" 2>/dev/null)"
+      done' | grep -v -e '^$' -e '^sleep 0\.5 $')
+    [ -n "$left" ] || break
+    sleep 0.25
+  done
   if [ -n "$advised" ] && [ -z "$left" ] && [ "$took" -le 30 ] && grep -l "SYSTEM STOPPED" "$run"/pos[12]/zqv-terminal-server.out | wc -l | grep -x 2 >/dev/null &&
     ! grep -l "SYSTEM STOP did not finish" "$run"/pos*/zqv-terminal-server.out; then
     pass "the advised command ends every program of the killed script's demo in $took s, both terminal servers finishing their stop"

@@ -386,6 +386,8 @@ private slots:
     void firstStartWithoutSettings();
     void statusTrapToPort162();
     void p3RefusesPeersOutsideAllowedNetworks();
+    void sigtermWithItsEvaluatorStopsInOrder_data();
+    void sigtermWithItsEvaluatorStopsInOrder();
     void p3AgainstRunningCollector();
     void p3AnsweredWhileDatabasePatches();
     void p3RestoresFromLanHosts();
@@ -695,9 +697,68 @@ void TestStatusCollector::p3RefusesPeersOutsideAllowedNetworks()
     QVERIFY(QTest::qWaitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, TestSupport::ScaledMs(10000)));
     QVERIFY(client.packets.isEmpty());
     QVERIFY(!run.waitForLine(QStringLiteral("refused: network not allowed")).isEmpty());
-    // In the foreground only SIGINT stops it in order: SIGTERM ends it by the signal's own action.
-    QCOMPARE(run.interrupt(TestSupport::ScaledMs(20000), SIGTERM), -1);
-    QVERIFY2(LineIndex(run.lines(), QStringLiteral("SYSTEM STOPPING")) < 0, qPrintable(run.tail()));
+    // SIGTERM stops it in order as SIGINT does, before its database could be opened too.
+    QVERIFY2(run.interrupt(TestSupport::ScaledMs(20000), SIGTERM) == 0, qPrintable(run.tail()));
+    QVERIFY2(LineIndex(run.lines(), QStringLiteral("SYSTEM STOPPED with code 0")) >= 0, qPrintable(run.tail()));
+}
+
+void TestStatusCollector::sigtermWithItsEvaluatorStopsInOrder_data()
+{
+    QTest::addColumn<bool>("evaluatorFirst");
+    QTest::newRow("the evaluator signalled first") << true;
+    QTest::newRow("the collector signalled first") << false;
+}
+
+// SIGTERM to the collector on its open database and to its evaluator at the same moment, as a
+// command that ends every program of a site sends it: the collector stops in order within its
+// bound and leaves no evaluator running, round after round.
+void TestStatusCollector::sigtermWithItsEvaluatorStopsInOrder()
+{
+    QFETCH(bool, evaluatorFirst);
+    if (QStandardPaths::findExecutable(QStringLiteral("php")).isEmpty())
+        QSKIP("php-cli is not installed");
+    CollectorRun run;
+    QString error;
+    const QString db = run.patchedDatabase(&error);
+    QVERIFY2(!db.isEmpty(), qPrintable(error));
+    const QByteArray conf = QStringLiteral("[MAIN]\nLogLevel=13\nTrapACLs=\n[DB]\nServer=\nFile=%1\n[TRAP]\nForwardPort=%2\n"
+                                           "[P3]\nPort=@P3@\nListenAddress=127.0.0.1\n")
+                                .arg(db)
+                                .arg(FreeUdpPort())
+                                .toUtf8();
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY2(run.start(conf), qPrintable(run.tail()));
+        // The client library takes its signals at the first attach: the scanner's database open.
+        QVERIFY2(!run.waitForLine(QStringLiteral("SNMP SCANNER ON [")).isEmpty(), qPrintable(run.tail()));
+        QStringList folders;
+        QList<qint64> evaluators;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         folders = TestSupport::EvaluatorFoldersOf(run.processId());
+                         evaluators = folders.isEmpty() ? QList<qint64>() : TestSupport::ProcessesRunningFrom(folders.first());
+                         return !evaluators.isEmpty();
+                     },
+                     TestSupport::ScaledMs(30000)),
+                 qPrintable(run.tail()));
+        const auto signalEvaluators = [&] {
+            for (qint64 pid : evaluators)
+                ::kill(pid_t(pid), SIGTERM);
+        };
+        if (evaluatorFirst)
+            signalEvaluators();
+        ::kill(pid_t(run.processId()), SIGTERM);
+        if (!evaluatorFirst)
+            signalEvaluators();
+        // Signal 0: the signals have been sent, only the end is waited for.
+        const int code = run.interrupt(TestSupport::ScaledMs(20000), 0);
+        QVERIFY2(code == 0, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(run.tail())));
+        QVERIFY2(LineIndex(run.lines(), QStringLiteral("SYSTEM STOPPED with code 0")) >= 0, qPrintable(run.tail()));
+        // An evaluator started again meanwhile would run from the same folder.
+        QVERIFY2(QTest::qWaitFor([&] { return TestSupport::ProcessesRunningFrom(folders.first()).isEmpty(); },
+                                 TestSupport::ScaledMs(5000)),
+                 qPrintable(run.tail()));
+        QVERIFY(!QFileInfo::exists(folders.first()));
+    }
 }
 
 namespace {

@@ -281,6 +281,26 @@ private slots:
         QCOMPARE(count("do restart"), 1);
     }
 
+    // A child that ends once the program's event loop has ended (the signal that stops the
+    // program reached it too) is not started again: the requester's thread runs on into the stop,
+    // and a child started there would only wait to be killed by it, or outlive a stop cut short.
+    void noRestartOnceTheProgramStops()
+    {
+        QPhpRequester php;
+        QSignalSpy ready(&php, &QPhpRequester::Ready2Process);
+        QVERIFY(startReady(php, ready));
+        const qint64 first = php.processId();
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        ::kill(pid_t(first), SIGTERM);
+        // After a short run the restart waits a second; then it finds the program stopping.
+        QTRY_COMPARE_WITH_TIMEOUT(count("do restart"), 1, TestSupport::ScaledMs(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(count("not started: the program stops"), 1, TestSupport::ScaledMs(10000));
+        QCOMPARE(php.processId(), qint64(0));
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(count("PHPR: started"), 1);
+        php.stopProcessor();
+    }
+
     // A restart that finds the process's descriptors used up fails to start: the evaluator says
     // so once and keeps trying, and starts once descriptors are free again; a second shortage
     // is said and ridden out the same way.

@@ -6,6 +6,7 @@
 #include "testsupport/testmain.h"
 
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -23,6 +24,19 @@ protected:
             return true;
         }
         return QObject::event(e);
+    }
+};
+
+// Records the logical signals it is handed.
+class RecordingHandler : public SignalHandler
+{
+public:
+    explicit RecordingHandler(int mask) : SignalHandler(mask) {}
+    QList<int> received;
+    bool OnSignal(int signal) override
+    {
+        received << signal;
+        return true;
     }
 };
 
@@ -56,6 +70,8 @@ private slots:
     void takesOverMaskedSignalsAndRestoresDefaults();
     void firstSignalPostsOneStopEvent();
     void postsNothingWithoutRunningApplication();
+    void terminationTakenByLibraryReachesHandler_data();
+    void terminationTakenByLibraryReachesHandler();
 };
 
 void TestSignalHandler::mapsLogicalAndPosixSignals_data()
@@ -151,6 +167,38 @@ void TestSignalHandler::postsNothingWithoutRunningApplication()
     }
     Deliver();
     QCOMPARE(processor.stops, 0);
+}
+
+void TestSignalHandler::terminationTakenByLibraryReachesHandler_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QList<int>>("received");
+    // A library calls on only to a handler it found in place: one that takes both had the signal.
+    QTest::newRow("14: it had the signal") << 14 << QList<int>();
+    QTest::newRow("2: SIGTERM left to the library") << 2 << QList<int>{SignalHandler::SigTerm};
+    QTest::newRow("4: SIGINT left to the library") << 4 << QList<int>{SignalHandler::SigTerm};
+}
+
+// The library's word comes on a thread of its own, after its handler ran.
+void TestSignalHandler::terminationTakenByLibraryReachesHandler()
+{
+    QFETCH(int, mask);
+    QFETCH(QList<int>, received);
+    {
+        RecordingHandler handler(mask);
+        std::thread([] { SignalHandler::TerminationTakenByLibrary(); }).join();
+        Deliver();
+        QCOMPARE(handler.received, received);
+        // Handed on each time the library tells.
+        SignalHandler::TerminationTakenByLibrary();
+        Deliver();
+        QCOMPARE(handler.received, received + received);
+    }
+    // Without a handler nothing happens, and a handler made later gets nothing of it.
+    SignalHandler::TerminationTakenByLibrary();
+    RecordingHandler later(2);
+    Deliver();
+    QCOMPARE(later.received, QList<int>());
 }
 
 ZEDI_TEST_GUILESS_MAIN(TestSignalHandler)
