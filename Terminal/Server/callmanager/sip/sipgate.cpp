@@ -134,7 +134,7 @@ void SipRequestGate::CallCount::Settle(int index, qint64 nowMs, qint64 windowMs)
     pending[index] = pending.last();
     pending.removeLast();
     auto it = pendingByNetwork.find(gone.source >> 8);
-    if (it != pendingByNetwork.end() && --it.value() <= 0)
+    if (it != pendingByNetwork.end() && --it->pending <= 0)
         pendingByNetwork.erase(it);
     // The transaction stays for the window after its answer: its place in the calls' count
     // goes then, behind those of the calls answered before it.
@@ -322,19 +322,28 @@ bool SipRequestGate::AdmitCall(quint32 source, qint64 nowMs, const SipDatagram& 
     LiveCount& c = calls.count;
     const quint32 network = source >> 8;
     // What the stack holds as calls: an INVITE it refused by itself holds none once it did.
-    const auto part = [&] {
-        return calls.pending.size() < calls.pendingBound
-               && calls.pendingByNetwork.value(network) < std::max(1, calls.pendingBound / NetworkShareDivisor);
-    };
-    // The stack is asked again at once while the last sweep freed places: the calls admitted
-    // since may have had their answers too (a caller's calls one after another fill the part
-    // with answered calls in a few ms). Only a part full of calls still ringing is asked at most
-    // every 10 ms, so that a flood of INVITEs against it costs the stack little.
-    if (!part() && m_proceeding && (m_sweepFreed || nowMs - m_sweptAt >= 10)) {
-        m_sweptAt = nowMs;
-        const int before = calls.pending.size();
-        SettleCalls(nowMs);
-        m_sweepFreed = calls.pending.size() < before;
+    const int networkShare = std::max(1, calls.pendingBound / NetworkShareDivisor);
+    const auto networkPending = [&] { return calls.pendingByNetwork.value(network).pending; };
+    const auto part = [&] { return calls.pending.size() < calls.pendingBound && networkPending() < networkShare; };
+    // The stack is asked again at once while the last sweep for the same full part freed some of
+    // it: the calls admitted since may have had their answers too (a caller's calls one after
+    // another fill the part with answered calls in a few ms). Only a part full of calls still
+    // ringing is asked at most every 10 ms, so that a flood of INVITEs against it costs the stack
+    // little. Each /24 keeps its own pace: a flood against one /24's part full of ringing calls
+    // once set the pace of every other, and a caller whose calls were all answered waited for
+    // its retransmission.
+    if (!part() && m_proceeding) {
+        const bool networkFull = networkPending() >= networkShare;
+        const CallCount::Sweep last = networkFull ? calls.pendingByNetwork.value(network).sweep : calls.sweep;
+        if (last.freed || nowMs - last.at >= 10) {
+            const int before = networkFull ? networkPending() : calls.pending.size();
+            SettleCalls(nowMs);
+            const CallCount::Sweep done{nowMs, (networkFull ? networkPending() : calls.pending.size()) < before};
+            if (!networkFull)
+                calls.sweep = done;
+            else if (calls.pendingByNetwork.contains(network))
+                calls.pendingByNetwork[network].sweep = done;
+        }
     }
     const int holders = c.bySource.size() + (c.bySource.contains(source) ? 0 : 1);
     if (!part() || !c.Fair(c.bySource.value(source), holders))
@@ -342,7 +351,7 @@ bool SipRequestGate::AdmitCall(quint32 source, qint64 nowMs, const SipDatagram& 
     ++c.live;
     ++c.bySource[source];
     ++c.byNetwork[network];
-    ++calls.pendingByNetwork[network];
+    ++calls.pendingByNetwork[network].pending;
     calls.pending.append({datagram.callId, datagram.fromTag, source});
     m_lastCall = calls.pending.last();
     m_hasLastCall = true;

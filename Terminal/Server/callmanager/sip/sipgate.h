@@ -258,7 +258,20 @@ private:
         LiveCount count;
         int pendingBound = 0;
         QVector<Call> pending;
-        QHash<quint32, int> pendingByNetwork;
+        // When the stack was last asked for a full part's answered calls, and whether that freed
+        // some of it: the whole part's, and each /24's own while it holds calls.
+        struct Sweep
+        {
+            qint64 at = 0;
+            bool freed = false;
+        };
+        struct NetworkCalls
+        {
+            int pending = 0;
+            Sweep sweep;
+        };
+        Sweep sweep;
+        QHash<quint32, NetworkCalls> pendingByNetwork;
         void Settle(int index, qint64 nowMs, qint64 windowMs);
     };
     bool AdmitFresh(quint32 source, qint64 nowMs, bool light);
@@ -290,12 +303,9 @@ private:
     CallCount m_calls;
     LiveCount m_dialog;
     Proceeding m_proceeding;
-    // The call admitted last, until the stack has read its INVITE; when the calls' part was last
-    // swept for answered calls.
+    // The call admitted last, until the stack has read its INVITE.
     Call m_lastCall;
     bool m_hasLastCall = false;
-    qint64 m_sweptAt = 0;
-    bool m_sweepFreed = false;
     Bucket m_answers;
     Report m_report;
 };
