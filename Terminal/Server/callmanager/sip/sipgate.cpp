@@ -134,7 +134,7 @@ void SipRequestGate::CallCount::Settle(int index, qint64 nowMs, qint64 windowMs)
     pending[index] = pending.last();
     pending.removeLast();
     auto it = pendingByNetwork.find(gone.source >> 8);
-    if (it != pendingByNetwork.end() && --it.value() <= 0)
+    if (it != pendingByNetwork.end() && --it->pending <= 0)
         pendingByNetwork.erase(it);
     // The transaction stays for the window after its answer: its place in the calls' count
     // goes then, behind those of the calls answered before it.
@@ -148,6 +148,7 @@ SipRequestGate::SipRequestGate(const SipGateSettings& settings) : m_settings(set
     m_fresh.reserveSize = m_fresh.bound / ReserveDivisor;
     m_calls.count.bound = m_settings.maxCallTransactions;
     m_calls.pendingBound = m_settings.maxProceedingCalls;
+    m_calls.paced.tokens = SweepCeilingBurst;
     m_dialog.bound = m_settings.maxDialogTransactions;
     m_answers.tokens = m_settings.answerBurst;
     m_places[0].capacity = std::max(1, m_settings.maxSources);
@@ -322,19 +323,25 @@ bool SipRequestGate::AdmitCall(quint32 source, qint64 nowMs, const SipDatagram& 
     LiveCount& c = calls.count;
     const quint32 network = source >> 8;
     // What the stack holds as calls: an INVITE it refused by itself holds none once it did.
-    const auto part = [&] {
-        return calls.pending.size() < calls.pendingBound
-               && calls.pendingByNetwork.value(network) < std::max(1, calls.pendingBound / NetworkShareDivisor);
-    };
-    // The stack is asked again at once while the last sweep freed places: the calls admitted
-    // since may have had their answers too (a caller's calls one after another fill the part
-    // with answered calls in a few ms). Only a part full of calls still ringing is asked at most
-    // every 10 ms, so that a flood of INVITEs against it costs the stack little.
-    if (!part() && m_proceeding && (m_sweepFreed || nowMs - m_sweptAt >= 10)) {
-        m_sweptAt = nowMs;
-        const int before = calls.pending.size();
-        SettleCalls(nowMs);
-        m_sweepFreed = calls.pending.size() < before;
+    const int networkShare = std::max(1, calls.pendingBound / NetworkShareDivisor);
+    const auto networkPending = [&] { return calls.pendingByNetwork.value(network).pending; };
+    const auto part = [&] { return calls.pending.size() < calls.pendingBound && networkPending() < networkShare; };
+    // A full part is asked of the stack at once while it holds a call no sweep has asked of yet:
+    // that call may have had its answer (a caller's calls one after another fill its share with
+    // answered calls in a few ms). A part full of calls still ringing is asked at most every
+    // SweepPaceMs, each part (the whole, each /24's share) at its own pace, so that a flood
+    // against one part neither costs the stack much nor sets the pace of another's caller; and
+    // all parts' paced sweeps together stay under a ceiling, however many /24s flood. A full share
+    // binds first: only its own calls' answers free it, the whole's with them.
+    if (!part() && m_proceeding) {
+        const auto it = calls.pendingByNetwork.find(network);
+        CallCount::Part& full = it != calls.pendingByNetwork.end() && it->pending >= networkShare ? it->part : calls.whole;
+        if (full.tookBefore > calls.sweeps
+            || (nowMs - full.sweptAt >= SweepPaceMs && calls.paced.Take(SweepCeiling, SweepCeilingBurst, nowMs))) {
+            // Before the sweep, which may let the /24's entry go.
+            full.sweptAt = nowMs;
+            SettleCalls(nowMs);
+        }
     }
     const int holders = c.bySource.size() + (c.bySource.contains(source) ? 0 : 1);
     if (!part() || !c.Fair(c.bySource.value(source), holders))
@@ -342,7 +349,9 @@ bool SipRequestGate::AdmitCall(quint32 source, qint64 nowMs, const SipDatagram& 
     ++c.live;
     ++c.bySource[source];
     ++c.byNetwork[network];
-    ++calls.pendingByNetwork[network];
+    CallCount::NetworkCalls& held = calls.pendingByNetwork[network];
+    ++held.pending;
+    held.part.tookBefore = calls.whole.tookBefore = calls.sweeps + 1;
     calls.pending.append({datagram.callId, datagram.fromTag, source});
     m_lastCall = calls.pending.last();
     m_hasLastCall = true;
@@ -398,6 +407,7 @@ void SipRequestGate::SettleCalls(qint64 nowMs)
 {
     if (!m_proceeding)
         return;
+    ++m_calls.sweeps;
     for (int i = m_calls.pending.size() - 1; i >= 0; --i) {
         if (i >= m_calls.pending.size())
             continue;

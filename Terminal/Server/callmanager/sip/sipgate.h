@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <vector>
 
 struct _GSource;
@@ -166,6 +167,16 @@ public:
     static constexpr int ReserveDivisor = 4;
     static constexpr int ReserveNetworkDivisor = 4;
     static constexpr int LightSource = 4;
+    // A full part of calls still ringing (the whole calls' part, or a /24's share) is asked of the
+    // stack at most every SweepPaceMs, each part at its own pace; one that took a call since the
+    // last sweep is asked at once (a caller's calls one after another, each answered before the
+    // next). The paced sweeps of all parts together are at most SweepCeiling a second, and as
+    // many at once as parts can be full together (the whole and NetworkShareDivisor shares):
+    // however many /24s flood, the stack is asked of its held calls no more often than that,
+    // besides once for each call taken. Each sweep frees every part's answered calls.
+    static constexpr int SweepPaceMs = 10;
+    static constexpr int SweepCeiling = 200;
+    static constexpr int SweepCeilingBurst = NetworkShareDivisor + 1;
     // A source asks little while it has sent fewer than this many requests over a window
     // (counted with those refused and dropped, forgotten at this many a window): a caller's
     // INVITE and its retransmissions, never a source that keeps sending.
@@ -258,7 +269,27 @@ private:
         LiveCount count;
         int pendingBound = 0;
         QVector<Call> pending;
-        QHash<quint32, int> pendingByNetwork;
+        // A part of the calls' part, the whole or a /24's share: when it was last swept for being
+        // full, and whether it took a call since the last sweep of any part.
+        struct Part
+        {
+            qint64 sweptAt = std::numeric_limits<qint64>::min() / 2;
+            // One past the count of sweeps when it took its latest call: above `sweeps` until
+            // a sweep has asked of that call.
+            quint64 tookBefore = 0;
+        };
+        // A /24's calls held, and its share's part while it holds some.
+        struct NetworkCalls
+        {
+            int pending = 0;
+            Part part;
+        };
+        Part whole;
+        QHash<quint32, NetworkCalls> pendingByNetwork;
+        // Every sweep counted, whoever asked for it: a sweep asks the stack of every call held.
+        quint64 sweeps = 0;
+        // The paced sweeps of all parts together.
+        Bucket paced;
         void Settle(int index, qint64 nowMs, qint64 windowMs);
     };
     bool AdmitFresh(quint32 source, qint64 nowMs, bool light);
@@ -290,12 +321,9 @@ private:
     CallCount m_calls;
     LiveCount m_dialog;
     Proceeding m_proceeding;
-    // The call admitted last, until the stack has read its INVITE; when the calls' part was last
-    // swept for answered calls.
+    // The call admitted last, until the stack has read its INVITE.
     Call m_lastCall;
     bool m_hasLastCall = false;
-    qint64 m_sweptAt = 0;
-    bool m_sweepFreed = false;
     Bucket m_answers;
     Report m_report;
 };

@@ -37,6 +37,9 @@ private slots:
     void crowdLeavesACallerAPlace();
     void callsFreeTheirPartAtTheirAnswer();
     void answeredCallsInQuickSuccessionPass();
+    void floodAgainstAFullPartStarvesNoOne_data();
+    void floodAgainstAFullPartStarvesNoOne();
+    void sweepsStayUnderTheirCeiling();
     void callsAreSharedOutEqually();
     void dialogsAreSharedOutEqually();
     void sourcePlaces();
@@ -559,6 +562,137 @@ void TestSipGate::answeredCallsInQuickSuccessionPass()
     // Asked again 10 ms after the sweep that freed nothing.
     ringing.remove("ring-1");
     QCOMPARE(int(gate.Judge(Ip("10.0.2.2"), 50, invite, base + 32)), int(SipRequestGate::Pass));
+}
+
+void TestSipGate::floodAgainstAFullPartStarvesNoOne_data()
+{
+    QTest::addColumn<int>("sources");
+    QTest::addColumn<int>("networks");
+    QTest::addColumn<bool>("endsItsCalls");
+    QTest::newRow("one source, its calls ringing") << 1 << 1 << false;
+    QTest::newRow("one source, INVITE and CANCEL") << 1 << 1 << true;
+    QTest::newRow("a /24 of sources, their calls ringing") << 50 << 1 << false;
+    QTest::newRow("a /24 of sources, INVITE and CANCEL") << 50 << 1 << true;
+    QTest::newRow("sources over three /24s, their calls ringing") << 9 << 3 << false;
+    QTest::newRow("sources over three /24s, INVITE and CANCEL") << 9 << 3 << true;
+}
+
+// Outsiders of the caller's /24 flood INVITEs (8 a ms) against their own full part, keeping their
+// calls ringing or ending each at once, and one of them arrives while the caller's latest call
+// still rings: the caller's calls one after another, each answered before the next, all pass.
+// The stack is asked for no more than the part's calls per datagram, and at most once per call
+// admitted plus once per 10 ms for each part. Once the flood's calls end it is admitted again
+// within 10 ms. Twice.
+void TestSipGate::floodAgainstAFullPartStarvesNoOne()
+{
+    QFETCH(int, sources);
+    QFETCH(int, networks);
+    QFETCH(bool, endsItsCalls);
+    SipGateSettings settings = ShareGate();
+    // The calls' count never refuses here: the part is what is attacked.
+    settings.maxCallTransactions = 4000;
+    SipRequestGate gate(settings);
+    QSet<QByteArray> ringing;
+    int asked = 0;
+    gate.SetProceeding([&](const QByteArray& callId, const QByteArray&) {
+        ++asked;
+        return ringing.contains(callId);
+    });
+    QVector<quint32> flooders;
+    for (int i = 0; i < sources; ++i)
+        flooders << Ip(QStringLiteral("10.0.%1.%2").arg(3 + i % networks).arg(1 + i / networks));
+    SipDatagram invite = Datagram(SipDatagram::Invite);
+    int sent = 0;
+    int admitted = 0;
+    int mostAsked = 0;
+    const auto judge = [&](quint32 source, const QByteArray& callId, qint64 ms) {
+        invite.callId = callId;
+        const int before = asked;
+        const SipRequestGate::Verdict verdict = gate.Judge(source, 50, invite, ms);
+        mostAsked = std::max(mostAsked, asked - before);
+        if (verdict == SipRequestGate::Pass)
+            ++admitted;
+        return verdict;
+    };
+    const auto flood = [&](qint64 ms) {
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray callId = "flood-" + QByteArray::number(sent);
+            if (judge(flooders.at(sent++ % sources), callId, ms) == SipRequestGate::Pass && !endsItsCalls)
+                ringing << callId;
+        }
+    };
+    const int steps = 40;
+    for (int round = 0; round < 2; ++round) {
+        const qint64 base = 100000 + round * 10000;
+        asked = admitted = 0;
+        for (int ms = 0; ms < steps; ++ms) {
+            flood(base + ms);
+            const QByteArray callId = "caller-" + QByteArray::number(round * steps + ms);
+            QVERIFY2(judge(Ip("10.0.1.1"), callId, base + ms) == SipRequestGate::Pass, qPrintable(QString::number(ms)));
+            ringing << callId;
+            flood(base + ms);
+            ringing.remove(callId);
+        }
+        QVERIFY2(mostAsked <= settings.maxProceedingCalls, qPrintable(QString::number(mostAsked)));
+        const int paces = 2 + networks;
+        QVERIFY2(asked <= settings.maxProceedingCalls * (admitted + paces * (steps / 10 + 1)),
+                 qPrintable(QStringLiteral("%1 asked for %2 admitted").arg(asked).arg(admitted)));
+        ringing.clear();
+        QCOMPARE(int(judge(flooders.first(), "after", base + steps + 10)), int(SipRequestGate::Pass));
+        gate.SettleCalls(base + 5000);
+        QCOMPARE(gate.ProceedingCalls(), 0);
+    }
+}
+
+// However many /24s flood INVITEs against a full calls' part, the stack is swept no more often
+// than the gate-wide ceiling, besides once for each call taken: 200 /24s, each sending two a ms and
+// keeping its calls ringing, fill the whole part and as many shares as it holds. Once their calls
+// are answered, a /24 of a full share and one that held none are admitted within a pace. Twice.
+void TestSipGate::sweepsStayUnderTheirCeiling()
+{
+    SipGateSettings settings = ShareGate();
+    // The calls' count never refuses here: the part is what is attacked.
+    settings.maxCallTransactions = 100000;
+    SipRequestGate gate(settings);
+    QSet<QByteArray> ringing;
+    int asked = 0;
+    gate.SetProceeding([&](const QByteArray& callId, const QByteArray&) {
+        ++asked;
+        return ringing.contains(callId);
+    });
+    SipDatagram invite = Datagram(SipDatagram::Invite);
+    const auto network = [](int n) { return Ip(QStringLiteral("10.1.%1.1").arg(n)); };
+    const int networks = 200;
+    const int ms = 200;
+    for (int round = 0; round < 2; ++round) {
+        const qint64 base = 100000 + round * 10000;
+        int sweeps = 0;
+        int admitted = 0;
+        for (int t = 0; t < ms; ++t) {
+            for (int i = 0; i < 2 * networks; ++i) {
+                invite.callId = QStringLiteral("flood-%1-%2-%3").arg(round).arg(i).arg(t).toLatin1();
+                const int before = asked;
+                if (gate.Judge(network(i / 2), 50, invite, base + t) == SipRequestGate::Pass) {
+                    ringing << invite.callId;
+                    ++admitted;
+                }
+                sweeps += asked > before ? 1 : 0;
+            }
+        }
+        QCOMPARE(gate.ProceedingCalls(), settings.maxProceedingCalls);
+        QVERIFY(sweeps > 0);
+        const int ceiling = SipRequestGate::SweepCeilingBurst + SipRequestGate::SweepCeiling * ms / 1000;
+        QVERIFY2(sweeps <= ceiling + admitted,
+                 qPrintable(QStringLiteral("%1 sweeps, %2 calls taken").arg(sweeps).arg(admitted)));
+        ringing.clear();
+        const qint64 after = base + ms + SipRequestGate::SweepPaceMs;
+        invite.callId = "after-full";
+        QCOMPARE(int(gate.Judge(network(0), 50, invite, after)), int(SipRequestGate::Pass));
+        invite.callId = "after-none";
+        QCOMPARE(int(gate.Judge(Ip("10.2.0.1"), 50, invite, after)), int(SipRequestGate::Pass));
+        gate.SettleCalls(base + 5000);
+        QCOMPARE(gate.ProceedingCalls(), 0);
+    }
 }
 
 // Once the calls' count is half full, a source is admitted while its places are within an equal
