@@ -241,7 +241,8 @@ private:
         bool held = true;
         for (int w = 0; w < windows && held; ++w) {
             const int until = mixer.WindowsClosed() + 1;
-            QTest::qWaitFor(
+            // Whether the windows closed is asked again below.
+            (void)QTest::qWaitFor(
                 [&] {
                     held = held && mixer.TakeAdmission(sessions) == admits;
                     return !held || mixer.WindowsClosed() >= until;
