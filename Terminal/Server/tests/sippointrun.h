@@ -7,6 +7,7 @@
 
 #include "callmanager/tests/sippeer.h"
 #include "testsupport/freeports.h"
+#include "testsupport/heapinuse.h"
 #include "testsupport/mediaports.h"
 #include "testsupport/namespacerun.h"
 #include "testsupport/p1gui.h"
@@ -148,6 +149,10 @@ public:
         const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
         run->SetEnvironment("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":")
                                                 + "quarantine_size_mb=16:allocator_release_to_os_interval_ms=1000");
+        if (heap) {
+            run->SetEnvironment("LD_PRELOAD", heap->Preload());
+            run->SetEnvironment("ZEDI_HEAP_PROBE", heap->Name());
+        }
         run->SetLogLevel(logLevel);
         if (!output.isEmpty())
             run->SetOutputFile(run->Path(output));
@@ -255,6 +260,8 @@ public:
     std::unique_ptr<TerminalServerRun> run;
     std::unique_ptr<MediaPortBlock> media;
     std::unique_ptr<Gui> gui;
+    // When set before Start(), the program answers it with the heap it holds.
+    const HeapInUseProbe* heap = nullptr;
     quint16 sipPort = 0;
 };
 

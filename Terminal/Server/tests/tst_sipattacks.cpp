@@ -11,6 +11,7 @@
 #include "sipflood.h"
 #include "sippointrun.h"
 
+#include "testsupport/heapinuse.h"
 #include "testsupport/namespacerun.h"
 #include "testsupport/processmemory.h"
 #include "testsupport/timeoutscale.h"
@@ -30,6 +31,10 @@ namespace {
 const char* const InsideVariable = "ZEDI_SIP_ATTACKS_INSIDE";
 // A caller of the LAN from an address that holds nothing: it has not called before.
 const QString NewCaller = QStringLiteral("10.77.0.3");
+// What an attack may leave held once it is over: tables kept at their high-water marks (the
+// gate's places of sources and their index, the stack's hash tables), 265 KB after 20000
+// outsiders. Every transaction gone, every source forgotten but for its place.
+const qint64 HeldAfterAttack = 1024 * 1024;
 
 enum Attack { None, LanAtTheirRates, OutsidersPastTheirRate, LanCrowd, LanPollersSpread, ForgedTags, ByesOfNoDialog, KeepAlives, QuotedMessages,
               Answers, ManyOutsiders };
@@ -69,6 +74,7 @@ private slots:
 private:
     SipFlood::Options Flood(const QStringList& sources, const QString& method, int perSecond, int seconds) const;
     SipPointRun m_point;
+    const HeapInUseProbe m_heap{QStringLiteral(ZEDI_HEAP_PROBE_LIBRARY)};
 };
 
 void TestSipAttacksInside::initTestCase()
@@ -116,12 +122,13 @@ void TestSipAttacksInside::attackLeavesACallerAnswered_data()
 // A new caller's INVITE is answered before its fourth transmission (within 3.5 s), the CANCEL of
 // the ringing call and the BYE of the call up within 2 s; every answer an outsider gets is the
 // gate's own 403, and nothing of theirs rings the position; the program's memory stays within
-// 100 MB of its start and goes back after, and its log (files and output at level 11) grows by
-// less than 100 kB in 20 s.
+// 100 MB of its start and the heap it holds goes back after, and its log (files and output at
+// level 11) grows by less than 100 kB in 20 s.
 void TestSipAttacksInside::attackLeavesACallerAnswered()
 {
     QFETCH(int, attack);
     // Two calls fill the channel: every INVITE that gets through is refused (busy).
+    m_point.heap = &m_heap;
     m_point.Start(QByteArray(), 11, 120, "Capacity=2\n", QStringLiteral("output.txt"));
     if (QTest::currentTestFailed())
         return;
@@ -249,6 +256,8 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     // Settled after the calls' own lines.
     QTest::qWait(1000);
     const qint64 before = ResidentKiB(pid);
+    const qint64 heapBefore = m_heap.Bytes();
+    QVERIFY2(heapBefore > 0, "the program did not answer with the heap it holds");
     const qint64 logBefore = m_point.LogBytes();
     QElapsedTimer clock;
     clock.start();
@@ -298,14 +307,19 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
             watch(200);
     }
     const qint64 atEnd = ResidentKiB(pid);
-    // The stack's transactions end within the window; their heap goes back.
+    const qint64 heapAtEnd = m_heap.Bytes();
+    // The stack's transactions end within the window; their heap goes back. Its resident size
+    // stays near the attack's height (the sanitizer's quarantine of 16 MB, its size classes'
+    // free chunks and shadow, its table of allocation stacks): the heap the program holds is
+    // what must go back.
     QElapsedTimer settle;
     settle.start();
-    qint64 after = atEnd;
-    while (settle.elapsed() < 15000 && after - before > 16 * 1024) {
+    qint64 heapAfter = heapAtEnd;
+    while (settle.elapsed() < 15000 && (heapAfter < 0 || heapAfter - heapBefore > HeldAfterAttack)) {
         QTest::qWait(500);
-        after = ResidentKiB(pid);
+        heapAfter = m_heap.Bytes();
     }
+    const qint64 after = ResidentKiB(pid);
     int sent = 0;
     SipFlood::Answers answers;
     for (const auto& flood : floods) {
@@ -335,11 +349,11 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     }
     qInfo("%d sent; new INVITE answered in %lld ms (%d transmissions), CANCEL in %lld ms (487: %d), BYE in %lld ms; "
           "the attackers got %d answers (%s), %d of them the gate's; log and output grew by %lld bytes in %lld ms; "
-          "memory (VmRSS, sanitizer build) %lld KiB before, at most %lld, %lld at the end, %lld after; the gate "
-          "dropped %lld, refused %lld, the kernel lost %lld",
+          "memory (VmRSS, sanitizer build) %lld KiB before, at most %lld, %lld at the end, %lld after; heap in use "
+          "%lld bytes before, %lld at the end, %lld after; the gate dropped %lld, refused %lld, the kernel lost %lld",
           sent, inviteMs, inviteSent, cancelMs, int(terminated), byeMs, answers.total,
           qPrintable(statuses.join(QStringLiteral(", "))), answers.fromGate, logGrowth, attackMs, before, most, atEnd, after,
-          dropped, refused, lost);
+          heapBefore, heapAtEnd, heapAfter, dropped, refused, lost);
     QVERIFY2(inviteMs >= 0 && inviteSent <= 3, qPrintable(QStringLiteral("%1 ms, %2 transmissions").arg(inviteMs).arg(inviteSent)));
     QVERIFY2(cancelMs >= 0 && cancelMs <= TestSupport::ScaledMs(2000), qPrintable(QString::number(cancelMs)));
     QVERIFY(terminated);
@@ -354,8 +368,7 @@ void TestSipAttacksInside::attackLeavesACallerAnswered()
     }
     QVERIFY2(logGrowth < 100 * 1000 * attackMs / 20000, qPrintable(QString::number(logGrowth)));
     QVERIFY2(most - before < 100 * 1024, qPrintable(QString::number(most - before)));
-    // What the sanitizer keeps of freed memory (its quarantine and caches) aside.
-    QVERIFY2(after - before <= 40 * 1024, qPrintable(QString::number(after - before)));
+    QVERIFY2(heapAfter >= 0 && heapAfter - heapBefore <= HeldAfterAttack, qPrintable(QString::number(heapAfter - heapBefore)));
 }
 
 ZEDI_TEST_OWN_MAIN(tst_sipattacks)
