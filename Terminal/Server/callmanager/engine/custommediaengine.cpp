@@ -9,6 +9,13 @@
 #include <QMap>
 #include <QNetworkInterface>
 
+#include <cerrno>
+#include <cstring>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace EngineNamespace {
 
 namespace {
@@ -21,6 +28,50 @@ MediaPortRegistry& PortRegistry()
 {
     static MediaPortRegistry registry;
     return registry;
+}
+
+// A call's session lets its media port go when the call ends, and the call's media slot closes
+// its sockets a moment later: the next call given that port failed to bind it and had no media
+// for the second its transport waits to try again. A port (or its RTCP neighbour) some socket of
+// the host still binds is passed over; an address that cannot be asked (not the host's) tells
+// nothing, and its port goes as before.
+bool MediaPortBound(const QString& address, quint16 port)
+{
+    const QHostAddress host(address);
+    sockaddr_storage at{};
+    socklen_t size = 0;
+    bool isIPv4 = false;
+    const quint32 ipv4 = host.toIPv4Address(&isIPv4);
+    if (isIPv4) {
+        auto* a = reinterpret_cast<sockaddr_in*>(&at);
+        a->sin_family = AF_INET;
+        a->sin_addr.s_addr = htonl(ipv4);
+        size = sizeof(sockaddr_in);
+    } else if (host.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&at);
+        a->sin6_family = AF_INET6;
+        const Q_IPV6ADDR bytes = host.toIPv6Address();
+        std::memcpy(&a->sin6_addr, &bytes, sizeof bytes);
+        size = sizeof(sockaddr_in6);
+    } else {
+        return false;
+    }
+    for (const int candidate : {int(port), int(port) + 1}) {
+        if (candidate > 65535)
+            break;
+        const int fd = ::socket(at.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (at.ss_family == AF_INET)
+            reinterpret_cast<sockaddr_in*>(&at)->sin_port = htons(quint16(candidate));
+        else
+            reinterpret_cast<sockaddr_in6*>(&at)->sin6_port = htons(quint16(candidate));
+        const bool inUse = ::bind(fd, reinterpret_cast<sockaddr*>(&at), size) != 0 && errno == EADDRINUSE;
+        ::close(fd);
+        if (inUse)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -162,19 +213,29 @@ void CCustomMediaEngine::AcceptMediaPortRange(const QString& address, quint16 fi
 quint16 CCustomMediaEngine::FindFreeMediaPort(QString& address, quint16 first, quint16 last)
 {
     MediaPortRegistry& registry = PortRegistry();
-    auto takeFree = [first, last](QMap<quint16, bool>& ports) -> quint16 {
+    // The lowest free port no socket still binds; else the lowest free one, whose transport
+    // tries its bind again.
+    auto takeFree = [first, last](const QString& owner, QMap<quint16, bool>& ports) -> quint16 {
+        auto fallback = ports.end();
         for (auto it = ports.lowerBound(first); it != ports.end() && it.key() <= last; ++it) {
-            if (!it.value()) {
+            if (it.value())
+                continue;
+            if (!MediaPortBound(owner, it.key())) {
                 it.value() = true;
                 return it.key();
             }
+            if (fallback == ports.end())
+                fallback = it;
         }
-        return 0;
+        if (fallback == ports.end())
+            return 0;
+        fallback.value() = true;
+        return fallback.key();
     };
 
     auto found = registry.find(address);
     if (found != registry.end())
-        return takeFree(found.value());
+        return takeFree(found.key(), found.value());
 
     const QHostAddress requested(address);
     QAbstractSocket::NetworkLayerProtocol family;
@@ -188,7 +249,7 @@ quint16 CCustomMediaEngine::FindFreeMediaPort(QString& address, quint16 first, q
     for (auto it = registry.begin(); it != registry.end(); ++it) {
         if (QHostAddress(it.key()).protocol() != family)
             continue;
-        const quint16 port = takeFree(it.value());
+        const quint16 port = takeFree(it.key(), it.value());
         if (port != 0) {
             address = it.key();
             return port;

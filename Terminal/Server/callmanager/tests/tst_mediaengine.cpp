@@ -5,6 +5,8 @@
 #include "callmanager/placeholder/placeholdermediaslot.h"
 
 #include <QtTest>
+#include <QUdpSocket>
+#include "testsupport/mediaports.h"
 #include "testsupport/testmain.h"
 #include <algorithm>
 #include <memory>
@@ -267,6 +269,31 @@ private slots:
         QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(a, 9100, 9103), quint16(9102));
         QVERIFY(CCustomMediaEngine::ReleaseMediaPort(a, 9000));
         QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(a, 9100, 9103), quint16(0));
+    }
+
+    // The last call's media socket still open on its port (its slot closes after the session let
+    // the port go): the next call gets a port it can bind, and the port once its socket is gone.
+    void portStillBoundIsPassedOver()
+    {
+        const MediaPortBlock block(4);
+        QVERIFY2(block.IsValid(), "no free block of media ports");
+        const quint16 low = block.First();
+        CCustomMediaEngine::AcceptMediaPortRange("127.0.0.1", low, quint16(low + 3));
+        QString address = "127.0.0.1";
+        QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, low, quint16(low + 3)), low);
+        for (const quint16 held : {low, quint16(low + 1)}) { // the RTP port, then its RTCP neighbour
+            QVERIFY(CCustomMediaEngine::ReleaseMediaPort(address, low));
+            auto lingering = std::make_unique<QUdpSocket>();
+            QVERIFY(lingering->bind(QHostAddress(QHostAddress::LocalHost), held, QAbstractSocket::DontShareAddress));
+            QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, low, quint16(low + 3)), quint16(low + 2));
+            // Both taken: the one still bound goes all the same, its transport tries again.
+            QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, low, quint16(low + 3)), low);
+            QVERIFY(CCustomMediaEngine::ReleaseMediaPort(address, low));
+            QVERIFY(CCustomMediaEngine::ReleaseMediaPort(address, quint16(low + 2)));
+            lingering.reset();
+            QCOMPARE(CCustomMediaEngine::ReserveMediaPortInRange(address, low, quint16(low + 3)), low);
+        }
+        QVERIFY(CCustomMediaEngine::ReleaseMediaPort(address, low));
     }
 
     void rangeEndingAtTheLastPortDoesNotWrap()
