@@ -631,6 +631,11 @@ private slots:
             for (SpinningSlot* slot : fed)
                 slot->spinUs = 80;
             QTRY_VERIFY_WITH_TIMEOUT(mixer.SessionCostPercent() > 0.8, TestSupport::ScaledMs(5000));
+            // Judged over its full count of windows: before, the cost follows each window both
+            // ways (a first window of the dear work alone read 0.9 %, the next of the light work
+            // 0.1 %), and only then is it let go a tenth a window.
+            QVERIFY(WaitWindows(mixer, CContextMixer::CostWindows));
+            QVERIFY(mixer.SessionCostPercent() > 0.8);
             QVERIFY(!mixer.TakeAdmission(many));
             QVERIFY(mixer.TakeAdmission(CContextMixer::CostSlots));
             QVERIFY(mixer.AdmitsSessions());
