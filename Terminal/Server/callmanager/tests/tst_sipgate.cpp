@@ -87,6 +87,16 @@ SipGateSettings ShareGate()
     return g;
 }
 
+// The stack as the gate asks it: the calls in ringing have no final answer yet; asked counts the
+// questions.
+void AskRinging(SipRequestGate& gate, const QSet<QByteArray>& ringing, int& asked)
+{
+    gate.SetProceeding([&ringing, &asked](const QByteArray& callId, const QByteArray&) {
+        ++asked;
+        return ringing.contains(callId);
+    });
+}
+
 QByteArray SipText(const QByteArray& prefix, const QByteArray& method, const QByteArray& to,
                    const QByteArray& extra = QByteArray())
 {
@@ -594,10 +604,7 @@ void TestSipGate::floodAgainstAFullPartStarvesNoOne()
     SipRequestGate gate(settings);
     QSet<QByteArray> ringing;
     int asked = 0;
-    gate.SetProceeding([&](const QByteArray& callId, const QByteArray&) {
-        ++asked;
-        return ringing.contains(callId);
-    });
+    AskRinging(gate, ringing, asked);
     QVector<quint32> flooders;
     for (int i = 0; i < sources; ++i)
         flooders << Ip(QStringLiteral("10.0.%1.%2").arg(3 + i % networks).arg(1 + i / networks));
@@ -656,10 +663,7 @@ void TestSipGate::sweepsStayUnderTheirCeiling()
     SipRequestGate gate(settings);
     QSet<QByteArray> ringing;
     int asked = 0;
-    gate.SetProceeding([&](const QByteArray& callId, const QByteArray&) {
-        ++asked;
-        return ringing.contains(callId);
-    });
+    AskRinging(gate, ringing, asked);
     SipDatagram invite = Datagram(SipDatagram::Invite);
     const auto network = [](int n) { return Ip(QStringLiteral("10.1.%1.1").arg(n)); };
     const int networks = 200;
